@@ -1,0 +1,93 @@
+#include "shell/Shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace shell {
+
+namespace {
+
+Opener &opener()
+{
+    static Opener o;
+    return o;
+}
+
+Runner &runner()
+{
+    static Runner r;
+    return r;
+}
+
+QString withoutCmdPrefix(const QString &commandLine)
+{
+    static const QRegularExpression prefix(QStringLiteral("^\\s*cmd(\\.exe)?\\s+/c\\s+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString s = commandLine;
+    s.remove(prefix);
+    return s.trimmed();
+}
+
+} // namespace
+
+QString computerName()
+{
+    const QByteArray env = qgetenv("CORVANE_COMPUTER_NAME");
+    QString name = env.isEmpty() ? QSysInfo::machineHostName() : QString::fromLocal8Bit(env);
+    // The Windows computer name is the host name without its domain part.
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    return name.toUpper();
+}
+
+bool openWithAssociated(const QString &target)
+{
+    if (opener())
+        return opener()(target);
+    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target)
+                                               : QUrl::fromUserInput(target);
+    return QDesktopServices::openUrl(url);
+}
+
+void setOpener(Opener o)
+{
+    opener() = std::move(o);
+}
+
+bool isNoOpCommand(const QString &commandLine)
+{
+    static const QRegularExpression skipped(QStringLiteral("^(attrib\\s+[+-]h\\b|net\\s+start\\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return skipped.match(withoutCmdPrefix(commandLine)).hasMatch();
+}
+
+bool startHidden(const QString &commandLine)
+{
+    if (isNoOpCommand(commandLine))
+        return true;
+    const QString command = withoutCmdPrefix(commandLine);
+    if (command.isEmpty())
+        return false;
+    const QStringList args{QStringLiteral("-c"), command};
+    if (runner())
+        return runner()(QStringLiteral("/bin/sh"), args);
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
+}
+
+void setRunner(Runner r)
+{
+    runner() = std::move(r);
+}
+
+} // namespace shell
