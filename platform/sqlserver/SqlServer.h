@@ -1,0 +1,222 @@
+#pragma once
+// Public interface of the embedded SQL Server: a server over a data folder, sessions that run
+// T-SQL batches, and the typed values, result sets and errors they return. Everything else in
+// this folder is the server's inside. The ADO layer (platform/ado) talks to it only through
+// this header.
+//
+// Thread use: a Server may be shared by threads; a Session is used by one thread at a time
+// (its caller serialises).
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <exception>
+#include <memory>
+#include <variant>
+
+namespace sqlserver {
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+// The declared T-SQL type of a column, variable or expression.
+enum class SqlType {
+    Null, // the type of a bare NULL
+    Bit,
+    TinyInt,
+    SmallInt,
+    Int,
+    BigInt,
+    Decimal,
+    Numeric,
+    Money,
+    SmallMoney,
+    Float,
+    Real,
+    DateTime,
+    SmallDateTime,
+    Char,
+    VarChar,
+    NChar,
+    NVarChar,
+    Text,
+    NText,
+    Binary,
+    VarBinary,
+    Image,
+    UniqueIdentifier,
+};
+
+struct TypeInfo
+{
+    SqlType type = SqlType::Null;
+    int length = 0;    // characters of char/varchar/nchar/nvarchar, bytes of binary; -1 = max
+    int precision = 0; // decimal/numeric (and the fixed precisions of the other numbers)
+    int scale = 0;     // decimal/numeric; 4 for money
+    QString name() const; // "nvarchar(50)", "decimal(18,2)", "int", ...
+};
+
+// An exact decimal: units / 10^scale, units a 128-bit integer (covers decimal(38, s)).
+struct Decimal
+{
+    __int128 units = 0;
+    int scale = 0;
+    QString toString() const; // "10.909091", "-0.50": always scale digits after the point
+    double toDouble() const;
+    static bool parse(const QString &text, Decimal *out); // "12.345", "-1", "1e3" not accepted
+};
+
+// A SQL Server datetime: days since 1900-01-01 and 1/300-second ticks since midnight.
+struct DateTime
+{
+    qint32 days = 0;
+    qint32 ticks = 0; // 0 .. 25919999
+    QDateTime toQDateTime() const; // local time, milliseconds rounded as the server shows them
+    static DateTime fromQDateTime(const QDateTime &dt);
+    QString toString() const; // "yyyy-mm-dd hh:mm:ss.mmm"
+};
+
+// One value. The alternative held is the storage class; TypeInfo of the column or expression
+// tells the declared type (an int and a smallint are both qint64 here).
+using ValueData = std::variant<std::monostate, // NULL
+                               qint64,         // bit, tinyint, smallint, int, bigint
+                               Decimal,        // decimal, numeric, money, smallmoney
+                               double,         // float, real
+                               DateTime,       // datetime, smalldatetime
+                               QString,        // char, varchar, nchar, nvarchar, text, ntext,
+                                               // uniqueidentifier (canonical text form)
+                               QByteArray>;    // binary, varbinary, image
+
+struct Value
+{
+    ValueData data;
+    bool isNull() const { return std::holds_alternative<std::monostate>(data); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+struct ColumnInfo
+{
+    QString name;     // as the select list names it ("" for an unnamed expression)
+    TypeInfo type;
+    bool nullable = true;
+    bool identity = false;
+    // Set when the column is a plain column of one table (through views too): where an edit of
+    // this column is written back.
+    QString baseTable;  // table name as the catalog spells it ("" when not a plain column)
+    QString baseSchema; // owner ("dbo" or a login's schema)
+    QString baseColumn;
+    bool isKey = false; // part of the base table's primary key
+};
+
+struct ResultSet
+{
+    QVector<ColumnInfo> columns;
+    QVector<QVector<Value>> rows;
+};
+
+// The outcome of one batch: every result set in order, the rows affected by each DML
+// statement in order, and the messages of PRINT and informational errors.
+struct BatchResult
+{
+    QVector<ResultSet> resultSets;
+    QVector<qint64> rowCounts;
+    QStringList messages;
+    qint64 lastRowCount() const { return rowCounts.isEmpty() ? -1 : rowCounts.last(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+// A server error with SQL Server's number, severity and state and a message in simplified
+// Chinese naming the object. A failing batch throws the first error it met (after the
+// statements that the batch policy lets run).
+class SqlError : public std::exception
+{
+public:
+    SqlError(int number, int severity, QString message, int state = 1, int line = 0);
+    int number() const { return m_number; }
+    int severity() const { return m_severity; }
+    int state() const { return m_state; }
+    int line() const { return m_line; }
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    int m_number;
+    int m_severity;
+    int m_state;
+    int m_line;
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Server and sessions
+
+class Session;
+
+class Server : public std::enable_shared_from_this<Server>
+{
+public:
+    // The server over a data folder (created when missing): master plus one SQLite file per
+    // database. One Server object per folder in a process: open() of the same folder returns
+    // the same object.
+    static std::shared_ptr<Server> open(const QString &dataFolder);
+
+    // The data folder of $CORVANE_SQL_DATA, else $XDG_DATA_HOME/corvane/sqlserver.
+    static QString defaultDataFolder();
+
+    // The server's name: this computer's name.
+    QString name() const;
+    QString dataFolder() const;
+
+    // Opens a session. An empty login is the integrated login of the operating-system user.
+    // database empty: the login's default database. Throws SqlError 18456 on a failed login,
+    // 4060 when the database cannot be opened.
+    std::unique_ptr<Session> connect(const QString &login, const QString &password,
+                                     const QString &database = QString());
+
+    virtual ~Server();
+
+    struct Impl;
+    Impl *impl() const { return m_impl.get(); }
+
+private:
+    explicit Server(const QString &dataFolder);
+    std::unique_ptr<Impl> m_impl;
+};
+
+class Session
+{
+public:
+    ~Session();
+
+    // Runs a batch. Throws SqlError for the first error; a statement that failed left no
+    // trace.
+    BatchResult execute(const QString &batch);
+
+    // Runs a batch with '?' parameter markers bound to values in order.
+    BatchResult execute(const QString &batch, const QVector<Value> &parameters,
+                        const QVector<TypeInfo> &parameterTypes);
+
+    int spid() const;
+    QString currentDatabase() const;
+    QString login() const;
+    bool isOpen() const; // false once killed or closed
+    void close();
+
+    struct Impl;
+    Impl *impl() const { return m_impl.get(); }
+
+private:
+    friend class Server;
+    explicit Session(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace sqlserver
