@@ -30,6 +30,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -223,6 +224,8 @@ bool CMainFrame::LoadFrame()
     m_mdiArea->setTabsClosable(true);
     m_mdiArea->setTabsMovable(true);
     m_mdiArea->setDocumentMode(true);
+    if (auto *tabs = m_mdiArea->findChild<QTabBar *>())
+        tabs->setIconSize(QSize(0, 0)); // no document icons on the tabs
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::updateTitle);
 
     loadStandardImages();

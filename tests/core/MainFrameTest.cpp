@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -262,6 +263,10 @@ TEST_F(MainFrameTest, FixedMenusHoldTheirCommandsAndAccessRules)
     EXPECT_FALSE(findAction(tools->actions(), ID_SYSTEM_RESET)->isEnabled());
     EXPECT_TRUE(findAction(tools->actions(), ID_DEFAULT_CONFIG)->isEnabled());
     EXPECT_TRUE(findAction(tools->actions(), ID_VIEW_STATUS_BAR)->isChecked());
+    frame()->routeCommand(ID_VIEW_STATUS_BAR);
+    frame()->OnShowPopupMenu(tools);
+    EXPECT_TRUE(frame()->statusBar()->isHidden());
+    EXPECT_FALSE(findAction(tools->actions(), ID_VIEW_STATUS_BAR)->isChecked());
 }
 
 struct PadCase
@@ -638,6 +643,7 @@ TEST_F(MainFrameTest, StartsInACopyOfTheDeliveredFolder)
             main->showNormal();
             main->resize(1280, 720);
             g_menuRights[1][1] = g_menuRights[1][2] = g_menuRights[1][4] = 1;
+            main->updateCommandStates();
             QApplication::processEvents();
             QImage image = main->grab().toImage();
             // The drop-down of menu B, painted where it opens.
