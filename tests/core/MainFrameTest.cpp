@@ -26,6 +26,10 @@
 #include <QPixmap>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -660,4 +664,47 @@ TEST_F(MainFrameTest, StartsInACopyOfTheDeliveredFolder)
         }
     }
     QDir::setCurrent(oldCurrent);
+}
+
+TEST_F(MainFrameTest, WindowsListActivatesTheChosenScreenAndAboutBoxShowsItsCaption)
+{
+    frame()->show();
+    QList<QMdiSubWindow *> screens;
+    for (const char16_t *title : {u"员工档案", u"库存查询"}) {
+        QMdiSubWindow *s = frame()->mdiArea()->addSubWindow(new QWidget);
+        s->setWindowTitle(QString::fromUtf16(title));
+        s->show();
+        screens << s;
+    }
+    frame()->mdiArea()->setActiveSubWindow(screens[1]);
+
+    QStringList listed;
+    QTimer::singleShot(0, [&listed] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        list->setCurrentRow(0);
+        for (QPushButton *b : dlg->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("激活(&A)"))
+                b->click();
+        }
+    });
+    EXPECT_TRUE(frame()->routeCommand(ID_WINDOW_MANAGER));
+    EXPECT_EQ(listed, (QStringList{"员工档案", "库存查询"}));
+    EXPECT_EQ(frame()->mdiArea()->activeSubWindow(), screens[0]);
+
+    CcorvaneApp app{QString()};
+    frame()->router()->setApplicationTarget(&app);
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        caption = dlg->windowTitle();
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    EXPECT_TRUE(frame()->routeCommand(ID_APP_ABOUT));
+    EXPECT_EQ(caption, QStringLiteral("版本信息"));
+    frame()->router()->setApplicationTarget(nullptr);
 }
