@@ -299,7 +299,13 @@ bool CChildFrame::askPanes()
 {
     auto asks = [](FormPane *pane) {
         auto *form = qobject_cast<GridFormPane *>(pane);
-        return !form || form->CanCloseForm();
+        if (!form)
+            return true;
+        try {
+            return form->CanCloseForm();
+        } catch (...) {
+            return false; // a check that fails keeps the screen and its data
+        }
     };
     switch (effectiveLayout()) {
     case 0:
@@ -404,13 +410,17 @@ void CChildFrame::onFocusChanged(QWidget *now)
 
 bool CChildFrame::event(QEvent *e)
 {
-    if (e->type() == WM_COMMAND) {
-        onCommand(static_cast<CommandEvent *>(e)->id());
-        return true;
-    }
-    if (e->type() == WM_CLOSE_POSTED) {
-        CloseScreen();
-        return true;
+    try {
+        if (e->type() == WM_COMMAND) {
+            onCommand(static_cast<CommandEvent *>(e)->id());
+            return true;
+        }
+        if (e->type() == WM_CLOSE_POSTED) {
+            CloseScreen();
+            return true;
+        }
+    } catch (...) {
+        return true; // handlers report their own failures
     }
     return QWidget::event(e);
 }

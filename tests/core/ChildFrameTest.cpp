@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -519,6 +520,18 @@ TEST_F(ChildFrame, ClosingTheSubWindowGoesThroughTheCloseCheck)
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(child("f1w"), QStringLiteral("0.50"));
+}
+
+TEST_F(ChildFrame, ACloseCheckThatFailsKeepsTheScreen)
+{
+    auto frame = open(0);
+    ASSERT_TRUE(frame);
+    showAt(*frame, 1000, 600);
+    static_cast<GridFormPane *>(frame->m_pane1)->m_closeCheckForTest = []() -> bool {
+        throw std::runtime_error("broken check");
+    };
+    EXPECT_FALSE(frame->CloseScreen());
+    EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(ChildFrame, CloseCommandsAndThePostedCloseReachTheCheck)
