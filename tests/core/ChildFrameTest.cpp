@@ -184,6 +184,24 @@ TEST_F(ChildFrame, CopiesTheRequestAndKeepsItsOwnCopy)
     EXPECT_FALSE(frame->m_partialSelection);
 }
 
+TEST_F(ChildFrame, InitialUpdateComesOnceAfterAllPanesExist)
+{
+    g_openScreenRequest.layout = 2;
+    g_openScreenRequest.mainGridName = QStringLiteral("mf32773");
+    g_openScreenRequest.subGridName = QStringLiteral("ms32773");
+    std::unique_ptr<CChildFrame> frame(CChildFrame::Create());
+    ASSERT_TRUE(frame);
+    auto *grid = static_cast<GridFormPane *>(frame->m_pane1);
+    auto *second = static_cast<GridFormPane *>(frame->m_pane2);
+    EXPECT_TRUE(grid->m_name.isEmpty());
+    frame->InitialUpdateFrame();
+    EXPECT_EQ(grid->m_name, QStringLiteral("mf32773"));
+    EXPECT_EQ(second->m_name, QStringLiteral("ms32773"));
+    frame->m_mainGridName = QStringLiteral("mf1");
+    frame->InitialUpdateFrame();
+    EXPECT_EQ(grid->m_name, QStringLiteral("mf32773"));
+}
+
 // ---- geometry -------------------------------------------------------------------------
 
 TEST_F(ChildFrame, InitialSizesComeFromTheMdiClientArea)
