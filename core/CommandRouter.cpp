@@ -1,5 +1,8 @@
 #include "CommandRouter.h"
 
+#include "CChildFrame.h"
+#include "FormPane.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -44,9 +47,14 @@ void CommandRouter::focusChanged(QWidget *, QWidget *now)
 
 QWidget *CommandRouter::activePane() const
 {
-    QMdiSubWindow *screen = m_mdiArea ? m_mdiArea->activeSubWindow() : nullptr;
+    QMdiSubWindow *screen = m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr;
     if (!screen)
         return nullptr;
+    // A working screen knows its active pane (pane 1 until another takes the focus).
+    if (auto *child = qobject_cast<CChildFrame *>(screen->widget())) {
+        if (FormPane *pane = child->activePane())
+            return pane;
+    }
     if (QWidget *pane = m_activePanes.value(screen); pane && screenOf(pane) == screen)
         return pane;
     return paneFor(QApplication::focusWidget(), screen);
@@ -59,7 +67,7 @@ QList<CommandTarget *> CommandRouter::route() const
         if (t && !targets.contains(t))
             targets.append(t);
     };
-    if (QMdiSubWindow *screen = m_mdiArea ? m_mdiArea->activeSubWindow() : nullptr) {
+    if (QMdiSubWindow *screen = m_mdiArea ? m_mdiArea->currentSubWindow() : nullptr) {
         add(dynamic_cast<CommandTarget *>(activePane()));
         add(dynamic_cast<CommandTarget *>(screen->widget()));
         add(dynamic_cast<CommandTarget *>(screen));

@@ -4,9 +4,10 @@
 // wins. Enable states are asked the same way: a command that no target answers for is
 // disabled, as the class library disables menu items that no handler takes.
 //
-// The active pane is the last widget inside the active screen that implements CommandTarget
-// and held the keyboard focus (or contains the widget that held it). The child frame is the
-// screen's QMdiSubWindow or its widget, whichever implements CommandTarget.
+// The active pane is the one the screen's CChildFrame names; for other screens it is the last
+// widget inside the screen that implements CommandTarget and held the keyboard focus (or
+// contains the widget that held it). The child frame is the screen's QMdiSubWindow or its
+// widget, whichever implements CommandTarget.
 
 #include "CommandTarget.h"
 

@@ -3,10 +3,12 @@
 // the looks through the registry store; Ctrl+F11; the wait cursor; the command road.
 
 #include "AppFolder.h"
+#include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "CcorvaneApp.h"
 #include "CommandIds.h"
 #include "CommandRouter.h"
+#include "FormPane.h"
 #include "Globals.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QTest>
@@ -707,4 +710,41 @@ TEST_F(MainFrameTest, WindowsListActivatesTheChosenScreenAndAboutBoxShowsItsCapt
     EXPECT_TRUE(frame()->routeCommand(ID_APP_ABOUT));
     EXPECT_EQ(caption, QStringLiteral("版本信息"));
     frame()->router()->setApplicationTarget(nullptr);
+}
+
+TEST_F(MainFrameTest, AWorkingScreenTakesItsCommandsBeforeTheMainFrame)
+{
+    ASSERT_TRUE(testsupport::writeFile(
+        inifo(QStringLiteral("dtmodini.ini")),
+        testsupport::readFile(testsupport::sourceDir() + "/appdir/inifo1/dtmodini.ini")));
+    g_openScreenRequest.caption = QStringLiteral("员工档案");
+    g_openScreenRequest.commandId = 32788;
+    g_openScreenRequest.mainGridName = QStringLiteral("mf32788");
+    g_openScreenRequest.subGridName = QStringLiteral("ms32788");
+    frame()->show();
+    CChildFrame *child = CChildFrame::Create();
+    ASSERT_NE(child, nullptr);
+    QMdiSubWindow *screen = frame()->mdiArea()->addSubWindow(child);
+    screen->setWindowTitle(g_openScreenRequest.caption);
+    child->InitialUpdateFrame();
+    screen->show();
+    QApplication::setActiveWindow(frame());
+    frame()->mdiArea()->setActiveSubWindow(screen);
+    QApplication::processEvents();
+    g_openScreenRequest.clear();
+
+    EXPECT_EQ(frame()->router()->activePane(), static_cast<QWidget *>(child->m_pane1));
+    g_userName = DESIGNER_ACCOUNT;
+    EXPECT_TRUE(frame()->router()->state(ID_DESIGN_MENU).enabled);
+    g_userName = QStringLiteral("张三");
+    EXPECT_FALSE(frame()->router()->state(ID_DESIGN_MENU).enabled);
+    frame()->updateCommandStates();
+    EXPECT_TRUE(findAction(frame()->extraToolBar()->actions(), ID_CLOSE_SCREEN)->isEnabled());
+
+    // The close button of the additional toolbar closes the screen through its child frame.
+    QPointer<QMdiSubWindow> watched(screen);
+    findAction(frame()->extraToolBar()->actions(), ID_CLOSE_SCREEN)->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull() || frame()->mdiArea()->subWindowList().isEmpty());
 }
