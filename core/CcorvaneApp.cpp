@@ -7,6 +7,8 @@
 #include "IniFiles.h"
 #include "Paths.h"
 
+#include "panes/initfont.h"
+
 #include "profile/PrivateProfile.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
@@ -222,7 +224,9 @@ void CcorvaneApp::CreateSharedObjects()
         IniNumber(GetIniString(kCliuseinfo, QStringLiteral("font"), QStringLiteral("f5w"),
                                QStringLiteral("13"))));
 
-    // The report fonts: initfont dlg; dlg.exec();
+    // The invisible report-font dialog fills the report-font tables from report\font.rpt.
+    initfont dlg;
+    dlg.exec();
 }
 
 int CcorvaneApp::GetInt(const QString &name, int def)

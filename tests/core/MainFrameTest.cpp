@@ -629,9 +629,11 @@ TEST_F(MainFrameTest, StartsInACopyOfTheDeliveredFolder)
     const QString oldCurrent = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
+    g_reportFonts[1].reset();
     {
         CcorvaneApp app{QString()};
         ASSERT_TRUE(app.InitInstance());
+        EXPECT_NE(g_reportFonts[1], nullptr); // read from the delivered report\font.rpt
         CMainFrame *main = app.mainFrame();
         EXPECT_TRUE(main->isMaximized());
         EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/inifo/cliuseinfo.ini")));
