@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -107,7 +108,14 @@ const VisualLook &LookById(int id)
 
 QPalette LookPalette(const VisualLook &look)
 {
-    QPalette p = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    // One Fusion style object for the standard palette, owned by the application.
+    static QStyle *fusion = [] {
+        QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (style)
+            style->setParent(qApp);
+        return style;
+    }();
+    QPalette p = fusion ? fusion->standardPalette() : QPalette();
     p.setColor(QPalette::Window, look.window);
     p.setColor(QPalette::Button, look.window);
     p.setColor(QPalette::Base, Qt::white);
