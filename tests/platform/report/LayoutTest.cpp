@@ -115,3 +115,25 @@ TEST(Layout, DatesShowAsYearMonthDay)
     EXPECT_EQ(formatValue(Value::fromDate(QDate(2024, 1, 2)), o, 2), QString("2024-01-02"));
     EXPECT_EQ(formatValue(Value::fromText("O'Brien"), o, 2), QString("O'Brien"));
 }
+
+TEST(Layout, SuppressConditionAndRepeatedValues)
+{
+    auto r = groupedReport();
+    Section &d = r->section("D");
+    ReportObject &dept = d.addFieldObject("{Command.dept}", 5000, 10);
+    dept.width = 500;
+    dept.suppressIfDuplicated = true;
+    d.object("Field7").setConditionFormula("Suppress", "{Command.price} > 100"); // the price
+    const QString dump = dumpPages(layoutReport(*r, kOptions));
+    // Department letters print once per run of equal values: A, B, C.
+    EXPECT_EQ(dump.count("5200,"), 3) << dump.toStdString();
+    EXPECT_FALSE(dump.contains("1,234.50")); // the only price above 100 is suppressed
+    EXPECT_TRUE(dump.contains("\"10.00\""));
+}
+
+TEST(Layout, FailingFormulaOfAnObjectIsAnError)
+{
+    auto r = groupedReport();
+    r->section("D").addFieldObject("{Command.nope}", 0, 0);
+    EXPECT_THROW(layoutReport(*r, kOptions), Error);
+}
