@@ -1,13 +1,10 @@
-// The exported workbook is read back with libzip and the sheet XML (the workbook reader of
-// the office layer is not available to this library's tests).
+// The exported workbook is read back with the workbook reader of the office layer.
 #include "ReportFixtures.h"
+#include "office/Workbook.h"
 #include "report/XlsxExport.h"
 
 #include <QMap>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -15,54 +12,24 @@ using namespace report;
 
 namespace {
 
-QByteArray zipEntry(zip_t *zip, const char *name)
-{
-    zip_stat_t st;
-    if (zip_stat(zip, name, 0, &st) != 0)
-        return {};
-    zip_file_t *f = zip_fopen(zip, name, 0);
-    QByteArray data(qsizetype(st.size), '\0');
-    zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    return data;
-}
-
 // Cells by reference ("B2"): numbers as double, texts as QString.
 QMap<QString, QVariant> readCells(const QString &path)
 {
     QMap<QString, QVariant> cells;
-    int err = 0;
-    zip_t *zip = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &err);
-    if (!zip)
+    office::Workbook book;
+    EXPECT_TRUE(book.open(path)) << book.errorText().toStdString();
+    if (book.sheets().isEmpty())
         return cells;
-    QStringList shared;
-    QXmlStreamReader ss(zipEntry(zip, "xl/sharedStrings.xml"));
-    QString current;
-    while (!ss.atEnd()) {
-        ss.readNext();
-        if (ss.isStartElement() && ss.name() == u"si")
-            current.clear();
-        else if (ss.isStartElement() && ss.name() == u"t")
-            current += ss.readElementText();
-        else if (ss.isEndElement() && ss.name() == u"si")
-            shared << current;
-    }
-    QXmlStreamReader sheet(zipEntry(zip, "xl/worksheets/sheet1.xml"));
-    QString ref, type;
-    while (!sheet.atEnd()) {
-        sheet.readNext();
-        if (sheet.isStartElement() && sheet.name() == u"c") {
-            ref = sheet.attributes().value("r").toString();
-            type = sheet.attributes().value("t").toString();
-        } else if (sheet.isStartElement() && sheet.name() == u"v") {
-            const QString v = sheet.readElementText();
-            if (type == u"s")
-                cells.insert(ref, shared.value(v.toInt()));
-            else
-                cells.insert(ref, v.toDouble());
+    const office::Sheet &sheet = book.sheets().first();
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        for (int c = 0; c < sheet.columnCount(); ++c) {
+            const office::Cell &cell = sheet.cell(r, c);
+            const QString ref = QChar(u'A' + c) + QString::number(r + 1);
+            if (cell.type == office::Cell::Type::Number)
+                cells.insert(ref, cell.number);
+            else if (cell.type == office::Cell::Type::Text)
+                cells.insert(ref, cell.text);
         }
-    }
-    zip_close(zip);
     return cells;
 }
 
