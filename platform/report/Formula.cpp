@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <unicode/ucol.h>
+#include <unicode/uscript.h>
+
 #include <cmath>
 
 namespace report {
@@ -88,6 +91,43 @@ QVariant Value::toVariant() const
     return {};
 }
 
+namespace {
+
+// The Chinese collation with Latin letters before Han characters (ICU's Chinese tailoring
+// puts Han first); digits come before both. 0 when the collator is not available.
+int collateText(const QString &a, const QString &b)
+{
+    struct Collator
+    {
+        UCollator *collator = nullptr;
+        Collator()
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            collator = ucol_open("zh", &status);
+            if (U_FAILURE(status)) {
+                collator = nullptr;
+                return;
+            }
+            const int32_t order[] = {USCRIPT_LATIN, USCRIPT_HAN};
+            ucol_setReorderCodes(collator, order, 2, &status);
+        }
+        ~Collator()
+        {
+            if (collator)
+                ucol_close(collator);
+        }
+    };
+    static thread_local const Collator c;
+    if (!c.collator)
+        return 0;
+    const UCollationResult r =
+        ucol_strcoll(c.collator, reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
+                     reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()));
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+} // namespace
+
 int compareValues(const Value &a, const Value &b)
 {
     auto rank = [](Value::Type t) {
@@ -98,8 +138,14 @@ int compareValues(const Value &a, const Value &b)
     switch (a.type) {
     case Value::Type::Null:
         return 0;
-    case Value::Type::Text:
-        return a.text.compare(b.text);
+    case Value::Type::Text: {
+        // Texts order as the database orders them: Chinese by pinyin, digits and Latin
+        // letters first; texts that the collation holds equal still differ when they do.
+        if (a.text == b.text)
+            return 0;
+        const int c = collateText(a.text, b.text);
+        return c != 0 ? c : a.text.compare(b.text);
+    }
     case Value::Type::Number:
         return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     case Value::Type::Boolean:

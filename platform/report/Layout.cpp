@@ -109,7 +109,6 @@ public:
         startPage(0);
         emitKind(SectionKind::ReportHeader, 0, records ? 0 : -1);
         for (int r = 0; r < records; ++r) {
-            m_record = r;
             for (int level = 1; level <= groups; ++level)
                 if (m_data.groupStarts(level, r))
                     emitKind(SectionKind::GroupHeader, level, r);
@@ -171,12 +170,12 @@ private:
         }
     }
 
-    void newPage(int record)
+    void newPage(int record, bool groupsOpen)
     {
         finishPage();
         startPage(record);
         // Group headers that repeat on every page, for the groups still open.
-        if (record >= 0 && m_record >= 0)
+        if (groupsOpen && record >= 0)
             for (int level = 1; level <= m_data.groupCount(); ++level)
                 for (const Section *s : sectionsOf(SectionKind::GroupHeader, level))
                     if (s->repeatOnEachPage && !m_data.groupStarts(level, record))
@@ -185,14 +184,16 @@ private:
 
     void emitKind(SectionKind kind, int group, int record)
     {
+        const bool groupsOpen = kind != SectionKind::ReportHeader
+            && kind != SectionKind::ReportFooter;
         for (const Section *s : sectionsOf(kind, group)) {
             Band b = build(*s, record);
             if (m_breakPending || (s->newPageBefore && m_bodyOnPage)) {
                 m_breakPending = false;
-                newPage(record);
+                newPage(record, groupsOpen);
             }
             if (m_y + b.height > m_bottom && m_bodyOnPage)
-                newPage(record);
+                newPage(record, groupsOpen);
             place(b, *s);
             m_bodyOnPage = true;
             if (record >= 0)
@@ -363,7 +364,6 @@ private:
     int m_bottom = 0;
     bool m_bodyOnPage = false;
     bool m_breakPending = false;
-    int m_record = -1;
     int m_lastRecordOnPage = -1;
     int m_bandCount = 0;
     QHash<QString, QString> m_lastValues;

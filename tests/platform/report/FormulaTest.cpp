@@ -193,3 +193,19 @@ TEST(ReportData, BadSelectionFormulaIsAnError)
     r.recordSelectionFormula = "{Command.qty} >=";
     EXPECT_THROW(ReportData{r}, Error);
 }
+
+TEST(ReportData, TextsSortInPinyinOrderAfterDigitsAndLatin)
+{
+    Report r;
+    RowSource rows;
+    rows.addColumn("name", FieldType::Text);
+    for (const char *n : {"北京", "阿里", "Zed", "10", "abc"})
+        rows.addRow({QString::fromUtf8(n)});
+    r.setDataSource(rows);
+    r.addSortField("{Command.name}", 0);
+    const ReportData data(r);
+    QStringList names;
+    for (int i = 0; i < data.recordCount(); ++i)
+        names << data.evaluate("{Command.name}", i).text;
+    EXPECT_EQ(names, QStringList({"10", "abc", "Zed", "阿里", "北京"}));
+}
