@@ -2,6 +2,7 @@
 
 #include "ReportData.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QTextLayout>
@@ -323,6 +324,17 @@ private:
             case ObjectKind::Box:
                 addBox(b, o, Primitive::Kind::Box, o.height);
                 break;
+            case ObjectKind::Picture: {
+                if (o.text.isEmpty())
+                    break;
+                QString file = o.text;
+                file.replace(u'\\', u'/');
+                if (QFileInfo(file).isRelative() && !m_report.folder.isEmpty())
+                    file = m_report.folder + u'/' + file;
+                addBox(b, o, Primitive::Kind::Picture, o.height);
+                b.items.last().text = file;
+                break;
+            }
             case ObjectKind::Field:
             case ObjectKind::Summary: {
                 const QString suppress = o.conditionFormula(QStringLiteral("Suppress"));
@@ -411,6 +423,10 @@ QString dumpPages(const QList<Page> &pages)
                 break;
             case Primitive::Kind::Box:
                 out += QStringLiteral("  box %1 w%2 %3\n").arg(geometry).arg(item.lineWidth).arg(colour);
+                break;
+            case Primitive::Kind::Picture:
+                out += QStringLiteral("  picture %1 \"%2\"\n")
+                           .arg(geometry, QFileInfo(item.text).fileName());
                 break;
             }
         }

@@ -17,10 +17,11 @@ namespace report {
 
 struct Primitive
 {
-    enum class Kind { Text, Line, Box };
+    enum class Kind { Text, Line, Box, Picture };
     Kind kind = Kind::Text;
     // Twips on the page. A text fills the rectangle x, y, w, h (one line of text); a line runs
-    // from (x, y) to (x + w, y + h); a box is the rectangle's outline.
+    // from (x, y) to (x + w, y + h); a box is the rectangle's outline; a picture fills it
+    // with the image file named by `text`.
     int x = 0;
     int y = 0;
     int w = 0;

@@ -78,6 +78,13 @@ void paintPage(QPainter &painter, const Page &page)
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(p.x, p.y, p.w, p.h));
             break;
+        case Primitive::Kind::Picture: {
+            // A picture that cannot be read leaves its place empty.
+            const QImage image(p.text);
+            if (!image.isNull())
+                painter.drawImage(QRectF(p.x, p.y, p.w, p.h), image);
+            break;
+        }
         }
     }
     painter.restore();

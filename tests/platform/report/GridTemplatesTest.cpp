@@ -150,10 +150,23 @@ TEST(GridTemplates, BuiltGridReportLaysOutPerPageGroup)
         frame.viewer()->setPages(pages);
         frame.viewer()->setZoom(75);
         frame.show();
-        QTest::qWaitForWindowExposed(&frame);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
         QApplication::processEvents();
         frame.grab().save(out + "/report-preview.png");
     }
+}
+
+TEST(GridTemplates, LandscapeTemplateLaysOutLandscapePages)
+{
+    auto r = openReport(delivered("suml.rpt"));
+    buildGridReport(*r);
+    const QList<Page> pages = layoutReport(*r);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages.first().width, 16838);
+    EXPECT_EQ(pages.first().height, 11906);
+    const QString out = qEnvironmentVariable("CORVANE_REPORT_OUTPUT");
+    if (!out.isEmpty())
+        writePdf(pages, out + "/suml.pdf");
 }
 
 TEST(GridTemplates, CardReportPrintsOneCardPerRow)

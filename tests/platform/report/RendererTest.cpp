@@ -1,6 +1,8 @@
 #include "ReportFixtures.h"
 #include "report/PageRenderer.h"
+#include "report/TemplateFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -101,4 +103,34 @@ TEST(Renderer, NoPrinterIsAClearError)
             EXPECT_EQ(e.message(), QStringLiteral("没有安装打印机。"));
         }
     }
+}
+
+TEST(Renderer, PictureIsFoundBesideTheTemplateAndDrawn)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("picture");
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath("picture/logo.png")));
+    const QByteArray xml = R"(<report version="1">
+        <page width="2880" height="2880" left="0" top="0" right="0" bottom="0"/>
+        <section name="PH" kind="pageHeader" height="1440">
+          <picture name="Picture1" left="720" top="0" width="1440" height="720">
+            <content>picture\logo.png</content></picture>
+          <picture name="Picture2" left="0" top="720" width="720" height="720">
+            <content>missing.png</content></picture>
+        </section></report>)";
+    QFile f(dir.filePath("logo.rpt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    const auto r = openReport(dir.filePath("logo.rpt"));
+    const QList<Page> pages = layoutReport(*r);
+    EXPECT_EQ(dumpPages(pages), "page 1 2880x2880\n"
+                                "  picture 720,0 1440x720 \"logo.png\"\n"
+                                "  picture 0,720 720x720 \"missing.png\"\n");
+    const QImage image = renderPage(pages.first(), 144); // 288 x 288 pixels
+    EXPECT_EQ(image.pixelColor(144, 36), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(36, 36), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(36, 108), QColor(Qt::white)); // a missing file draws nothing
 }
