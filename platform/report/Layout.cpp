@@ -77,7 +77,11 @@ QStringList wrapText(const QString &text, const QFont &font, int width)
             if (!line.isValid())
                 break;
             line.setLineWidth(std::max(1, width));
-            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            // The blank at a break belongs to neither line; leading blanks are the text's own.
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (part.endsWith(u' ') && line.textStart() + line.textLength() < paragraph.size())
+                part.chop(1);
+            lines << part;
         }
         layout.endLayout();
     }

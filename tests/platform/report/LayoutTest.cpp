@@ -137,3 +137,19 @@ TEST(Layout, FailingFormulaOfAnObjectIsAnError)
     r->section("D").addFieldObject("{Command.nope}", 0, 0);
     EXPECT_THROW(layoutReport(*r, kOptions), Error);
 }
+
+TEST(Layout, LeadingBlanksAndLineBreaksOfATextAreKept)
+{
+    Report r;
+    r.page = PageSettings{};
+    Section &ph = r.addSection("PH", SectionKind::PageHeader);
+    ReportObject &t = ph.addTextObject("  复核\r\n\r\n制表", 0, 0);
+    t.height = 1000;
+    const QList<Page> pages = layoutReport(r, kOptions);
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].items.size(), 3);
+    EXPECT_EQ(pages[0].items[0].text, QStringLiteral("  复核"));
+    EXPECT_EQ(pages[0].items[1].text, QString());
+    EXPECT_EQ(pages[0].items[2].text, QStringLiteral("制表"));
+    EXPECT_EQ(pages[0].items[2].y - pages[0].items[0].y, 2 * pages[0].items[0].h);
+}
