@@ -540,6 +540,24 @@ TEST_F(AdoRecordset, UpdateBatchWritesSeveralRows)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from items where id = 1")), QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("select name from items where id = 9")), QStringLiteral("新"));
     EXPECT_EQ(rs->RecordCount(), 5);
+
+    // One refused row among several: the others are written, it keeps its change.
+    rs->setSort(QStringLiteral("id"));
+    rs->Fields().Item("name").setValue(Variant("二"));
+    rs->MoveNext();
+    rs->Fields().Item("name").setValue(Variant("much too long a name"));
+    rs->MoveNext();
+    rs->Fields().Item("name").setValue(Variant("四"));
+    const Error e = errorOf([&] { rs->UpdateBatch(); });
+    EXPECT_EQ(e.nativeError(), 8152);
+    EXPECT_EQ(scalar(QStringLiteral("select name from items where id = 2")), QStringLiteral("二"));
+    EXPECT_EQ(scalar(QStringLiteral("select name from items where id = 3")), QStringLiteral("apple"));
+    EXPECT_EQ(scalar(QStringLiteral("select name from items where id = 4")), QStringLiteral("四"));
+    rs->setAbsolutePosition(2);
+    EXPECT_EQ(rs->Status(), adRecModified);
+    EXPECT_EQ(rs->Fields().Item("name").Value().toString(), QStringLiteral("much too long a name"));
+    rs->CancelBatch();
+    EXPECT_EQ(rs->Fields().Item("name").Value().toString(), QStringLiteral("apple"));
 }
 
 TEST_F(AdoRecordset, AddNewTakesTheIdentityAndDeleteRemoves)
