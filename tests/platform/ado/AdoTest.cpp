@@ -178,6 +178,9 @@ TEST_F(AdoServer, ExecuteErrorsCarryTheServerErrorAndTheComText)
     ASSERT_FALSE(conn->Errors().isEmpty());
     EXPECT_EQ(conn->Errors().first().nativeError(), 3701);
 
+    // An empty text is refused as an empty command.
+    EXPECT_EQ(errorOf([&] { exec(QStringLiteral("  ")); }).number(), unsigned(DB_E_NOCOMMAND));
+
     const Error syntax = errorOf([&] { exec(QStringLiteral("selec 1")); });
     EXPECT_EQ(syntax.errorMessage(), QStringLiteral("IDispatch error #3092"));
     EXPECT_FALSE(syntax.description().isEmpty());
@@ -639,6 +642,23 @@ TEST_F(AdoRecordset, AChangeSinceTheReadIsReportedNotOverwritten)
     rs->Update();
     EXPECT_EQ(scalar(QStringLiteral("select qty from items where id = 2")), QStringLiteral("14"));
     EXPECT_EQ(scalar(QStringLiteral("select name from items where id = 2")), QStringLiteral("新名"));
+}
+
+TEST_F(AdoRecordset, AnEditOfAJoinGoesToTheTableOfItsColumn)
+{
+    exec(QStringLiteral("create table lines (lineno int primary key, itemid int, amount decimal(18,2))"));
+    exec(QStringLiteral("insert into lines values (10, 1, 2) insert into lines values (11, 2, 3)"));
+    auto rs = open(QStringLiteral("select l.lineno, l.amount, i.name, i.qty from lines l join items i on i.id = l.itemid order by l.lineno"));
+    EXPECT_EQ(rs->Fields().Item("name").Value().toString(), QStringLiteral("张三"));
+    rs->Fields().Item("amount").setValue(Variant(9));
+    rs->Update();
+    EXPECT_EQ(scalar(QStringLiteral("select amount from lines where lineno = 10")), QStringLiteral("9"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from items where qty = 5")), QStringLiteral("1"));
+    // The other table's key is not selected: its row is found by the values read.
+    rs->Fields().Item("qty").setValue(Variant(6));
+    rs->Update();
+    EXPECT_EQ(scalar(QStringLiteral("select qty from items where id = 1")), QStringLiteral("6"));
+    EXPECT_EQ(scalar(QStringLiteral("select amount from lines where lineno = 10")), QStringLiteral("9"));
 }
 
 TEST_F(AdoRecordset, ARowOfATableWithoutKeyIsFoundByItsValues)
