@@ -141,6 +141,10 @@ TEST_F(AdoServer, OpenFailuresAreDistinctErrors)
     const Error provider = errorOf([&] { c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")); });
     EXPECT_EQ(provider.number(), 0x800A0000u + adErrProviderNotFound);
 
+    const Error broken = errorOf([&] { c->Open(QStringLiteral("Provider=SQLOLEDB.1;PassWord=\"open;Data Source=") + shell::computerName()); });
+    EXPECT_EQ(broken.number(), 0x800A0000u + adErrInvalidArgument);
+    EXPECT_FALSE(broken.description().isEmpty());
+
     const Error closed = errorOf([&] { c->Execute(QStringLiteral("select 1")); });
     EXPECT_EQ(closed.number(), 0x800A0000u + adErrObjectClosed);
 
@@ -663,9 +667,10 @@ TEST_F(AdoRecordset, AnEditOfAJoinGoesToTheTableOfItsColumn)
 
 TEST_F(AdoRecordset, ARowOfATableWithoutKeyIsFoundByItsValues)
 {
-    exec(QStringLiteral("create table nokey (a int, b nvarchar(10))"));
-    exec(QStringLiteral("insert into nokey values (1, N'x') insert into nokey values (2, N'y') insert into nokey values (2, N'y')"));
-    auto rs = open(QStringLiteral("select a, b from nokey order by a"));
+    exec(QStringLiteral("create table nokey (a int, b nvarchar(10), d datetime, f float)"));
+    exec(QStringLiteral("insert into nokey values (1, N'x', '2014-08-05 10:30:59.997', 0.1) "
+                        "insert into nokey values (2, N'y', null, null) insert into nokey values (2, N'y', null, null)"));
+    auto rs = open(QStringLiteral("select a, b, d, f from nokey order by a"));
     rs->Fields().Item("b").setValue(Variant("z"));
     rs->Update();
     EXPECT_EQ(scalar(QStringLiteral("select b from nokey where a = 1")), QStringLiteral("z"));
