@@ -616,7 +616,7 @@ void Session::Impl::assignSelect(const Stmt &s)
 void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
 {
     const ObjectName &into = s.query->cores[0].into;
-    if (findTable(into))
+    if (objectExists(into))
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(into.name()));
     TableMeta t;
     t.name = into.name();
@@ -1317,7 +1317,7 @@ static void addConstraint(TableMeta &t, const ConstraintDef &d)
 
 void Session::Impl::createTable(const Stmt &s)
 {
-    if (findTable(s.target))
+    if (objectExists(s.target))
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(s.target.name()));
     if (s.target.name().size() > 128)
         raise(103, QStringLiteral("以 '%1' 开头的 标识符 太长。最大长度为 128。").arg(s.target.name().left(30)));
@@ -1501,6 +1501,8 @@ void Session::Impl::dropTable(const Stmt &s)
             raise(ErrCannotDrop, QStringLiteral("无法对 表 '%1' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(n.text()));
         }
         execSql(db, QStringLiteral("DROP TABLE %1").arg(t->qualified()));
+        for (const ObjectMeta &o : catalog->triggersOf(t->db, t->sqlName))
+            catalog->removeObject(o);
         catalog->remove(*t);
     }
 }

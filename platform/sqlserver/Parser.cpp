@@ -161,7 +161,7 @@ private:
         StmtP s = statementBody();
         s->line = t.line;
         s->pos = startPos;
-        s->endPos = m_i > 0 ? m_toks[m_i - 1].pos + m_toks[m_i - 1].text.size() : startPos;
+        s->endPos = m_i > 0 ? m_toks[m_i - 1].end : startPos;
         s->text = m_text.mid(startPos, s->endPos - startPos);
         return s;
     }
@@ -393,7 +393,8 @@ private:
         if (!(peek().kind == Tok::Variable || peek().kind == Tok::String || peek().kind == Tok::Integer ||
               peek().kind == Tok::Number || peek().kind == Tok::Float || peek().kind == Tok::Binary ||
               peek().isOp("-") || peek().is("null") || peek().is("default") ||
-              (isName(peek()) && (peek(1).isOp(",") || peek(1).kind == Tok::End || peek(1).isOp(";")))))
+              (isName(peek()) && (peek(1).isOp(",") || peek(1).kind == Tok::End || peek(1).isOp(";") ||
+                                  (peek(1).kind == Tok::Ident && reserved().contains(peek(1).text.toLower()))))))
             return s;
         do {
             Stmt::ExecArg a;
@@ -688,7 +689,9 @@ private:
                 if (b > a)
                     raise(2750, QStringLiteral("列或参数 #1: 指定的小数位数 %1 无效。").arg(b));
                 ti.precision = a;
-                ti.scale = b;
+                // Decimals are 64-bit units in SQLite: a wide decimal keeps at most 8 places
+                // (decimal(38,18) works as decimal(38,8)), so that ten integer digits fit.
+                ti.scale = a > kMaxStoredPrecision ? qMin(b, 8) : b;
                 break;
             case SqlType::Float:
                 ti.type = a <= 24 ? SqlType::Real : SqlType::Float;

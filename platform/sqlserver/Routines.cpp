@@ -520,7 +520,7 @@ void Session::Impl::transaction(const Stmt &s)
         savepoints.insert(s.option.toLower());
         return;
     case Stmt::RollbackTran: {
-        if (tranCount == 0)
+        if (tranCount == 0 && triggerStack.empty())
             raise(3903, QStringLiteral("ROLLBACK TRANSACTION 请求没有对应的 BEGIN TRANSACTION。"));
         if (!s.option.isEmpty() && savepoints.contains(s.option.toLower())) {
             execSql(db, QStringLiteral("ROLLBACK TO ") + quoteId(s.option));

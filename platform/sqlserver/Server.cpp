@@ -271,9 +271,14 @@ QVariant Session::Impl::objectId(const QString &name, const QString &type)
     n.parts = parts;
     if (n.name().isEmpty())
         return QVariant();
-    TableMetaP t = findTable(n);
-    if (!t)
-        return QVariant();
+    const QString want = type.trimmed().toUpper();
+    TableMetaP t = (want.isEmpty() || want == QLatin1String("U")) ? findTable(n) : nullptr;
+    if (!t) {
+        auto o = catalog->findObject(n.schema().isEmpty() ? QStringLiteral("dbo") : n.schema(), n.name());
+        if (!o || (!want.isEmpty() && o->kind != want))
+            return QVariant();
+        return QVariant(qint64(3000000 + o->id * 16 + 7));
+    }
     SqlStmt q(db, QStringLiteral("SELECT rowid FROM %1.__tsql_tables WHERE sqlname = ?1").arg(quoteId(t->db)));
     q.bind(1, t->sqlName);
     if (!q.step())
