@@ -124,6 +124,9 @@ TEST_F(AdoServer, OpensBothConnectionStringForms)
         auto c = Connection::create();
         c->Open(cs);
         EXPECT_EQ(c->DefaultDatabase().toLower(), kDatabase) << cs.toStdString();
+        // The open connection does not give its password back.
+        EXPECT_FALSE(c->ConnectionString().contains(QStringLiteral("nosuchdb"))) << c->ConnectionString().toStdString();
+        EXPECT_TRUE(c->ConnectionString().contains(kDatabase, Qt::CaseInsensitive));
     }
 }
 
