@@ -2,6 +2,8 @@
 
 #include "platform/sqlserver/SqlServer.h"
 
+#include <QtGlobal>
+
 namespace {
 sqlserver::Session *s_session = nullptr;
 }
@@ -18,7 +20,10 @@ bool RunSchemaStatement(const QString &sql)
     try {
         s_session->execute(sql);
         return true;
-    } catch (const sqlserver::SqlError &) {
+    } catch (const sqlserver::SqlError &e) {
+        // Not shown to the user: the caller drops the new database. The log names the cause.
+        qWarning("schema statement failed: error %d: %s\n  in %s", e.number(),
+                 qPrintable(e.message()), qPrintable(sql.left(120)));
         return false;
     }
 }

@@ -23,8 +23,6 @@ const char *const kViews[] = {
 class MaterialSchemaTest : public SchemaDatabase
 {
 protected:
-    void build() { ASSERT_TRUE(CreateMaterialSchema()); }
-
     // Every stock line as "documno=unit cost", in the order of insertion.
     QString costs()
     {
@@ -47,7 +45,8 @@ protected:
 
 TEST_F(MaterialSchemaTest, BuildsEveryObjectOnAFreshDatabase)
 {
-    build();
+    REQUIRE_SCHEMA_OBJECTS();
+    ASSERT_TRUE(CreateMaterialSchema());
     for (const char *name : kTables)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
@@ -55,6 +54,18 @@ TEST_F(MaterialSchemaTest, BuildsEveryObjectOnAFreshDatabase)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
     EXPECT_EQ(errorOf(QStringLiteral("exec setprice '2024-01'")), 0);
+}
+
+TEST_F(MaterialSchemaTest, TablesHaveTheirTypesAndOnlyTheirIdentityKeys)
+{
+    // The tables come first, so they are all made even where the server stops at the first
+    // view it cannot create yet.
+    const bool built = CreateMaterialSchema();
+    if (missingEngineFeature().isEmpty())
+        EXPECT_TRUE(built);
+    for (const char *name : kTables)
+        EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
+            << name;
 
     const struct
     {
@@ -81,10 +92,22 @@ TEST_F(MaterialSchemaTest, BuildsEveryObjectOnAFreshDatabase)
     EXPECT_EQ(columns(QStringLiteral("select * from inventory")).size(), 68);
     EXPECT_EQ(columns(QStringLiteral("select * from inventory")).last().toStdString(),
               "ctrdata6 decimal(38,0) not null");
+
+    // Two order lines alike, and a partner or material code twice: only the latter is refused.
+    const QString orderLine = QStringLiteral(
+        "insert morder(morderno, mcoding, quantity) values('O1', 'M1', 1)");
+    exec(orderLine);
+    exec(orderLine);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from morder")), "2");
+    exec(QStringLiteral("insert material(mcoding) values('M1')"));
+    EXPECT_EQ(errorOf(QStringLiteral("insert material(mcoding) values('m1')")), 2627);
+    exec(QStringLiteral("insert mclitable(clino) values('S1')"));
+    EXPECT_EQ(errorOf(QStringLiteral("insert mclitable(clino) values('S1')")), 2627);
 }
 
 TEST_F(MaterialSchemaTest, FaultInOneStatementReportsThatStatement)
 {
+    REQUIRE_SCHEMA_OBJECTS();
     QStringList statements = MaterialSchemaStatements();
     const int bomview =
         statements.indexOf(QRegularExpression(QStringLiteral("^CREATE VIEW bomview ")));
@@ -101,6 +124,7 @@ TEST_F(MaterialSchemaTest, FaultInOneStatementReportsThatStatement)
 
 TEST_F(MaterialSchemaTest, StopsAtTheFirstFailingStatement)
 {
+    REQUIRE_SCHEMA_OBJECTS();
     exec(QStringLiteral("CREATE TABLE start (x int)"));
     EXPECT_FALSE(CreateMaterialSchema());
     // Everything before the view start was made, nothing after it.
@@ -110,7 +134,8 @@ TEST_F(MaterialSchemaTest, StopsAtTheFirstFailingStatement)
 
 TEST_F(MaterialSchemaTest, WorkedExampleOfTheUnitCost)
 {
-    build();
+    REQUIRE_SCHEMA_OBJECTS();
+    ASSERT_TRUE(CreateMaterialSchema());
     line("A", "'2024-03-05'", "1", "10", "100", "null");
     line("B", "'2024-03-20'", "5", "null", "null", "4");
     EXPECT_EQ(costs(), "A=10.000000 B=10.000000");
@@ -140,7 +165,8 @@ const char *const kC = "insert inventory(documno, mcoding, busday, matindata5, q
 
 TEST_F(MaterialSchemaTest, UnitCostCases)
 {
-    build();
+    REQUIRE_SCHEMA_OBJECTS();
+    ASSERT_TRUE(CreateMaterialSchema());
     const std::vector<CostCase> cases = {
         {"deleting a line recomputes its month and later ones",
          {{kA, "A=10.000000"},
@@ -224,7 +250,8 @@ protected:
     void SetUp() override
     {
         MaterialSchemaTest::SetUp();
-        build();
+        REQUIRE_SCHEMA_OBJECTS();
+        ASSERT_TRUE(CreateMaterialSchema());
         for (const char *sql : {
                  "insert material(mcoding, matname, matnet) values('M1', N'布', N'白')",
                  "insert material(mcoding, matname, matnet) values('P1', N'衬衫', 'L')",
@@ -337,8 +364,6 @@ TEST_F(MaterialData, ProductsOrdersAndPrices)
          "cast(okrate as decimal(18,2)) from ordreve1 order by morderno",
          {"O1|60|40|1.50", "O2|3|NULL|NULL"}},
     });
-    // The only key of morder is its identity: the same order and material twice is allowed.
-    EXPECT_EQ(value(QStringLiteral("select count(*) from morder where morderno = 'O1'")), "2");
     // A material may go while lines still name it; the views show nulls for it.
     exec(QStringLiteral("delete from material where mcoding = 'M1'"));
     EXPECT_EQ(rows(QStringLiteral("select documno, matname from invmatcliview where documno = 'R1'")),
@@ -347,7 +372,8 @@ TEST_F(MaterialData, ProductsOrdersAndPrices)
 
 TEST_F(MaterialSchemaTest, RunningQuantities)
 {
-    build();
+    REQUIRE_SCHEMA_OBJECTS();
+    ASSERT_TRUE(CreateMaterialSchema());
     // Lines 1 to 14 in document D, one day apart; line 15 in a document without a number.
     exec(QStringLiteral("declare @i int set @i = 1 while @i < 15 begin "
                         "insert inventory(documno, mcoding, busday, matindata5, quantity) "

@@ -23,6 +23,15 @@ const char *const kViews[] = {
 class PersonnelSchemaTest : public SchemaDatabase
 {
 protected:
+    // The tables come first, so they are all made even where the server stops at the first
+    // view it cannot create yet.
+    void buildAtLeastTables()
+    {
+        const bool built = CreatePersonnelSchema();
+        if (missingEngineFeature().isEmpty())
+            EXPECT_TRUE(built);
+    }
+
     void SetUp() override
     {
         SchemaDatabase::SetUp();
@@ -42,6 +51,7 @@ protected:
     void SetUp() override
     {
         PersonnelSchemaTest::SetUp();
+        REQUIRE_SCHEMA_OBJECTS();
         ASSERT_TRUE(CreatePersonnelSchema());
         for (const char *sql : {
                  "insert strust(itemcord, itemname, cord1) values('01', N'总厂', N'总厂')",
@@ -105,11 +115,20 @@ protected:
 
 TEST_F(PersonnelSchemaTest, BuildsEveryObjectOnAFreshDatabase)
 {
+    REQUIRE_SCHEMA_OBJECTS();
     ASSERT_TRUE(CreatePersonnelSchema());
     for (const char *name : kTables)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
     for (const char *name : kViews)
+        EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
+            << name;
+}
+
+TEST_F(PersonnelSchemaTest, TablesHaveTheirColumnsInOrder)
+{
+    buildAtLeastTables();
+    for (const char *name : kTables)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
 
@@ -159,7 +178,7 @@ TEST_F(PersonnelSchemaTest, BuildsEveryObjectOnAFreshDatabase)
 
 TEST_F(PersonnelSchemaTest, KeysRefuseDuplicatesUnderTheirConstraintNames)
 {
-    ASSERT_TRUE(CreatePersonnelSchema());
+    buildAtLeastTables();
     const struct
     {
         const char *insert;
@@ -194,6 +213,7 @@ TEST_F(PersonnelSchemaTest, KeysRefuseDuplicatesUnderTheirConstraintNames)
 
 TEST_F(PersonnelSchemaTest, StopsAtTheFirstFailingStatement)
 {
+    REQUIRE_SCHEMA_OBJECTS();
     // An object already named like the second view: the builder stops there.
     exec(QStringLiteral("CREATE TABLE pr1 (x int)"));
     EXPECT_FALSE(CreatePersonnelSchema());
@@ -205,6 +225,7 @@ TEST_F(PersonnelSchemaTest, StopsAtTheFirstFailingStatement)
 
 TEST_F(PersonnelSchemaTest, FaultInOneStatementReportsThatStatement)
 {
+    REQUIRE_SCHEMA_OBJECTS();
     QStringList statements = PersonnelSchemaStatements();
     const int prsum = statements.indexOf(
         QRegularExpression(QStringLiteral("^CREATE VIEW prsum ")));

@@ -25,11 +25,16 @@ QString text(const sqlserver::Value &value)
 
 void SchemaDatabase::SetUp()
 {
-    m_server = sqlserver::Server::open(sqlserver::Server::defaultDataFolder());
+    // A server folder of its own for every test, so that each starts from nothing.
+    ++s_databaseCount;
+    m_server = sqlserver::Server::open(sqlserver::Server::defaultDataFolder()
+                                       + QStringLiteral("/schema%1").arg(s_databaseCount));
     m_session = m_server->connect(QString(), QString());
-    m_database = QStringLiteral("schematest%1").arg(++s_databaseCount);
-    exec(QStringLiteral("CREATE DATABASE ") + m_database);
-    exec(QStringLiteral("USE ") + m_database);
+    m_database = QStringLiteral("corvanetest");
+    // Where the server cannot make databases yet, the objects go into the login's default
+    // database, which is just as new here.
+    if (errorOf(QStringLiteral("CREATE DATABASE ") + m_database) != 40515)
+        exec(QStringLiteral("USE ") + m_database);
     SetSchemaSession(m_session.get());
 }
 
@@ -58,6 +63,32 @@ int SchemaDatabase::errorOf(const QString &sql, QString *message)
             *message = e.message();
         return e.number();
     }
+}
+
+QString SchemaDatabase::missingEngineFeature()
+{
+    const char *const probes[] = {
+        "CREATE TABLE schemaprobe (x int)",
+        "CREATE VIEW schemaprobeview AS SELECT x FROM schemaprobe",
+        "CREATE PROCEDURE schemaprobeproc @m nchar(20) AS UPDATE schemaprobe SET x = 1",
+        "CREATE TRIGGER schemaprobetrigger ON schemaprobe AFTER INSERT AS EXEC schemaprobeproc '1'",
+    };
+    QString missing;
+    for (const char *probe : probes) {
+        QString message;
+        const int error = errorOf(QString::fromUtf8(probe), &message);
+        if (error) {
+            missing = QStringLiteral("the server cannot run \"%1\" yet: error %2: %3")
+                          .arg(QString::fromUtf8(probe).section(u' ', 0, 1))
+                          .arg(error)
+                          .arg(message);
+            break;
+        }
+    }
+    for (const char *drop : {"DROP TRIGGER schemaprobetrigger", "DROP PROCEDURE schemaprobeproc",
+                             "DROP VIEW schemaprobeview", "DROP TABLE schemaprobe"})
+        errorOf(QString::fromUtf8(drop));
+    return missing;
 }
 
 QStringList SchemaDatabase::rows(const QString &sql)

@@ -12,6 +12,14 @@
 #include <memory>
 #include <vector>
 
+// Skips a test whose schema needs views, triggers or procedures while the server lacks them.
+#define REQUIRE_SCHEMA_OBJECTS()                                                             \
+    do {                                                                                     \
+        const QString missing = missingEngineFeature();                                      \
+        if (!missing.isEmpty())                                                              \
+            GTEST_SKIP() << missing.toStdString();                                           \
+    } while (false)
+
 class SchemaDatabase : public ::testing::Test
 {
 protected:
@@ -40,6 +48,10 @@ protected:
     };
     // Runs each case and reports every mismatch under its label.
     void checkCases(const std::vector<Case> &cases);
+
+    // "" when the server runs views, triggers and procedures; else the error it gives for the
+    // first of them that it cannot run yet.
+    QString missingEngineFeature();
 
     std::shared_ptr<sqlserver::Server> m_server;
     std::unique_ptr<sqlserver::Session> m_session;
