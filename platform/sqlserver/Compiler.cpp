@@ -38,7 +38,8 @@ void decimalShape(const TypeInfo &t, int *p, int *s)
         *p = t.precision;
         *s = t.scale;
     } else {
-        *p = intPrecision(t.type);
+        *p = t.type == SqlType::Int && t.precision >= 1 && t.precision <= 10 ? t.precision
+                                                                            : intPrecision(t.type);
         *s = 0;
     }
 }
@@ -338,6 +339,19 @@ TypeInfo Compiler::commonType(const TypeInfo &a, const TypeInfo &b)
 // ---------------------------------------------------------------------------------------------
 // Conversion
 
+// An integer value narrowed to tinyint, smallint or int: error 220 outside the range.
+static QString intRange(const QString &x, const TypeInfo &to)
+{
+    const char *lo, *hi;
+    switch (to.type) {
+    case SqlType::TinyInt: lo = "0"; hi = "255"; break;
+    case SqlType::SmallInt: lo = "-32768"; hi = "32767"; break;
+    case SqlType::Int: lo = "-2147483648"; hi = "2147483647"; break;
+    default: return x;
+    }
+    return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
+}
+
 QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool assign)
 {
     const SqlType f = from.type.type, t = to.type;
@@ -363,7 +377,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::Bit)
             return f == SqlType::Bit ? x : QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t)) {
-            if (assign && typePrecedence(t) < typePrecedence(f) && t != SqlType::BigInt) {
+            if (typePrecedence(t) < typePrecedence(f) && t != SqlType::BigInt) {
                 const char *lo = t == SqlType::TinyInt ? "0" : t == SqlType::SmallInt ? "-32768" : "-2147483648";
                 const char *hi = t == SqlType::TinyInt ? "255" : t == SqlType::SmallInt ? "32767" : "2147483647";
                 return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
@@ -395,7 +409,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
-            return s == 0 ? x : QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s);
+            return intRange(s == 0 ? x : QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to);
         if (isFloatType(t))
             return s == 0 ? QStringLiteral("CAST(%1 AS REAL)").arg(x)
                           : QStringLiteral("(CAST(%1 AS REAL) / %2.0)").arg(x, pow10Sql(s));
@@ -414,7 +428,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
-            return QStringLiteral("CAST(%1 AS INTEGER)").arg(x);
+            return intRange(QStringLiteral("CAST(%1 AS INTEGER)").arg(x), to);
         if (isExactType(t))
             return QStringLiteral("__f2d(%1, %2)").arg(x).arg(to.scale);
         if (isTextType(t)) {
@@ -454,7 +468,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
-            return QStringLiteral("__s2i(%1)").arg(x);
+            return intRange(QStringLiteral("__s2i(%1)").arg(x), to);
         if (isExactType(t))
             return QStringLiteral("__s2d(%1, %2)").arg(x).arg(to.scale);
         if (isFloatType(t))

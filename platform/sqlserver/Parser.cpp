@@ -1388,8 +1388,12 @@ private:
             next();
             bool ok = false;
             const qint64 v = t.text.toLongLong(&ok);
-            if (ok && v <= 2147483647LL)
-                return literal(Value{v}, intType(), t.pos);
+            if (ok && v <= 2147483647LL) {
+                // in decimal arithmetic an integer constant has the precision of its digits
+                TypeInfo ti = intType();
+                ti.precision = qBound(1, int(QString::number(v).size()), 10);
+                return literal(Value{v}, ti, t.pos);
+            }
             if (ok)
                 return literal(Value{v}, makeType(SqlType::BigInt), t.pos);
             Decimal d;

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 
 #include <map>
+#include <pwd.h>
+#include <unistd.h>
 #include <mutex>
 
 namespace sqlserver {
@@ -103,8 +105,13 @@ std::unique_ptr<Session> Server::connect(const QString &login, const QString &pa
 {
     Q_UNUSED(password); // logins and their checks come with the login catalog
     QString user = login;
-    if (user.isEmpty())
-        user = QString::fromLocal8Bit(qgetenv("USER"));
+    if (user.isEmpty()) {
+        // the integrated login: the operating-system user
+        if (const passwd *pw = getpwuid(getuid()))
+            user = QString::fromLocal8Bit(pw->pw_name);
+        if (user.isEmpty())
+            user = QString::fromLocal8Bit(qgetenv("USER"));
+    }
     const QString dbName = database.isEmpty() ? QStringLiteral("master") : database;
     auto impl = std::make_unique<Session::Impl>(shared_from_this(), user, dbName);
     return std::unique_ptr<Session>(new Session(std::move(impl)));
