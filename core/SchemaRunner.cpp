@@ -1,29 +1,32 @@
 #include "SchemaRunner.h"
 
-#include "platform/sqlserver/SqlServer.h"
+#include "Globals.h"
+
+#include "ado/Command.h"
+#include "ado/Connection.h"
+#include "ado/Recordset.h"
 
 #include <QtGlobal>
 
-namespace {
-sqlserver::Session *s_session = nullptr;
-}
-
-void SetSchemaSession(sqlserver::Session *session)
-{
-    s_session = session;
-}
+#include <mutex>
 
 bool RunSchemaStatement(const QString &sql)
 {
-    if (!s_session)
+    if (!g_command)
         return false;
+    // The command is shared with the workers: its text and its run stay together.
+    std::unique_lock<std::recursive_mutex> guard;
+    if (const std::shared_ptr<ado::Connection> connection = g_command->ActiveConnection())
+        guard = connection->lock();
     try {
-        s_session->execute(sql);
+        g_command->setCommandText(sql);
+        g_command->setCommandType(ado::adCmdText);
+        g_command->Execute();
         return true;
-    } catch (const sqlserver::SqlError &e) {
+    } catch (const ado::Error &e) {
         // Not shown to the user: the caller drops the new database. The log names the cause.
-        qWarning("schema statement failed: error %d: %s\n  in %s", e.number(),
-                 qPrintable(e.message()), qPrintable(sql.left(120)));
+        qWarning("schema statement failed: error %d: %s\n  in %s", e.nativeError(),
+                 qPrintable(e.description()), qPrintable(sql.left(120)));
         return false;
     }
 }

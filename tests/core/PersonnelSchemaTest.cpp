@@ -1,6 +1,7 @@
 // The personnel module's schema on a fresh database: every object, the keys, the views over a
 // small fixture, and the two triggers on production.
 
+#include "Globals.h"
 #include "PersonnelSchema.h"
 #include "SchemaDatabase.h"
 #include "SchemaRunner.h"
@@ -209,6 +210,15 @@ TEST_F(PersonnelSchemaTest, KeysRefuseDuplicatesUnderTheirConstraintNames)
     // The key is the pair, not either column alone.
     exec(QStringLiteral("insert production(nuber, gustorder, proamount) values('N2', 'G', 1)"));
     exec(QStringLiteral("insert wagetry(flmonth, sort, idno) values('2024-01', '2', 'I')"));
+}
+
+TEST_F(PersonnelSchemaTest, WithoutTheSharedCommandNothingRuns)
+{
+    const std::shared_ptr<ado::Command> command = g_command;
+    g_command.reset();
+    EXPECT_FALSE(CreatePersonnelSchema());
+    EXPECT_NE(errorOf(QStringLiteral("select count(*) from persontable")), 0);
+    g_command = command;
 }
 
 TEST_F(PersonnelSchemaTest, StopsAtTheFirstFailingStatement)

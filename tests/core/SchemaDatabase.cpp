@@ -1,6 +1,11 @@
 #include "SchemaDatabase.h"
 
-#include "SchemaRunner.h"
+#include "Globals.h"
+
+#include "ado/Command.h"
+#include "ado/Connection.h"
+#include "ado/Recordset.h"
+#include "shell/Shell.h"
 
 namespace {
 
@@ -25,22 +30,39 @@ QString text(const sqlserver::Value &value)
 
 void SchemaDatabase::SetUp()
 {
-    // A server folder of its own for every test, so that each starts from nothing.
+    // A server folder of its own for every test, so that each starts from nothing; the
+    // embedded provider of the ADO layer opens the folder that CORVANE_SQL_DATA names.
     ++s_databaseCount;
-    m_server = sqlserver::Server::open(sqlserver::Server::defaultDataFolder()
-                                       + QStringLiteral("/schema%1").arg(s_databaseCount));
+    m_savedDataFolder = qgetenv("CORVANE_SQL_DATA");
+    const QString folder = QString::fromLocal8Bit(m_savedDataFolder)
+                           + QStringLiteral("/schema%1").arg(s_databaseCount);
+    qputenv("CORVANE_SQL_DATA", folder.toLocal8Bit());
+    m_server = sqlserver::Server::open(folder);
     m_session = m_server->connect(QString(), QString());
-    m_database = QStringLiteral("corvanetest");
     // Where the server cannot make databases yet, the objects go into the login's default
     // database, which is just as new here.
-    if (errorOf(QStringLiteral("CREATE DATABASE ") + m_database) != 40515)
+    m_database = QStringLiteral("corvanetest");
+    if (errorOf(QStringLiteral("CREATE DATABASE ") + m_database) == 40515)
+        m_database = m_session->currentDatabase();
+    else
         exec(QStringLiteral("USE ") + m_database);
-    SetSchemaSession(m_session.get());
+
+    // The builders run through the shared command, as at the first login.
+    g_connection = ado::Connection::create();
+    g_connection->Open(QStringLiteral("Driver={SQL Server};Server=") + shell::computerName()
+                       + QStringLiteral(";Database=") + m_database
+                       + QStringLiteral(";Uid=;pwd="));
+    g_command = ado::Command::create();
+    g_command->setActiveConnection(g_connection);
 }
 
 void SchemaDatabase::TearDown()
 {
-    SetSchemaSession(nullptr);
+    g_command.reset();
+    if (g_connection && g_connection->State() == ado::adStateOpen)
+        g_connection->Close();
+    g_connection.reset();
+    qputenv("CORVANE_SQL_DATA", m_savedDataFolder);
 }
 
 void SchemaDatabase::exec(const QString &sql)

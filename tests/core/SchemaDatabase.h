@@ -1,6 +1,7 @@
 #pragma once
-// A fresh database on the embedded server for each schema test, with helpers that run fixture
-// SQL and read results back as text.
+// A fresh database on the embedded server for each schema test, g_connection and g_command
+// open on it, and helpers that run fixture SQL on a session of their own and read results back
+// as text.
 
 #include "platform/sqlserver/SqlServer.h"
 
@@ -56,4 +57,5 @@ protected:
     std::shared_ptr<sqlserver::Server> m_server;
     std::unique_ptr<sqlserver::Session> m_session;
     QString m_database;
+    QByteArray m_savedDataFolder;
 };
