@@ -1,10 +1,7 @@
-// tesknor: deletes corvane's per-user key (window, toolbar and style state).
-#include <QApplication>
-#include <QMessageBox>
+#include "CtesknorApp.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("tesknor"), QStringLiteral("重置完成"));
-    return 0;
+    CtesknorApp app(argc, argv);
+    return app.InitInstance() ? app.exec() : 0;
 }

@@ -121,3 +121,16 @@ TEST(IniNumber, ReadsLeadingDigits)
 }
 
 } // namespace
+
+#include "Passwords.h"
+
+TEST_F(IniFiles, PasswordsOfNewLoginsComeFromTheSettings)
+{
+    EXPECT_EQ(TempLoginPassword(), QStringLiteral("pxqmvt"));
+    EXPECT_EQ(InitialAccountPassword(), QStringLiteral("583921"));
+    ASSERT_TRUE(testsupport::writeCp936(inifo("cliuseinfo.ini"),
+                                        "[system]\r\ntemppwd=t%user%\r\ninitpwd=i'9\r\n"));
+    // Taken as written: a password is not a place for macros.
+    EXPECT_EQ(TempLoginPassword(), QStringLiteral("t%user%"));
+    EXPECT_EQ(InitialAccountPassword(), QStringLiteral("i'9"));
+}
