@@ -574,7 +574,7 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope)
     std::function<QString(const TableRefP &)> ref = [&](const TableRefP &r) -> QString {
         switch (r->kind) {
         case TableRef::Named: {
-            TableMetaP t = m_host->findTable(r->name);
+            TableMetaP t = r->rowset.isEmpty() ? m_host->findTable(r->name) : m_host->openRowset(r->rowset);
             if (!t)
                 raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(r->name.text()));
             const QString alias = r->alias.isEmpty() ? t->name : r->alias;

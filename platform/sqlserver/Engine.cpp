@@ -181,6 +181,7 @@ void Session::Impl::runSimple(const Stmt &s)
     case Stmt::Print: print(s); return;
     case Stmt::Raiserror: raiserror(s); return;
     case Stmt::Use: useDatabase(s.target.name()); return;
+    case Stmt::Server: runServerStatement(s); return;
     case Stmt::Empty: return;
     default:
         raise(ErrUnsupported, QStringLiteral("此服务器不支持该语句。"));
@@ -635,6 +636,8 @@ TableMetaP Session::Impl::requireTable(const ObjectName &name)
 
 void Session::Impl::insert(const Stmt &s)
 {
+    if (s.execSource)
+        return insertExec(s); // INSERT ... EXEC: ServerStatements.cpp
     TableMetaP t = requireTable(s.target);
     Compiler c(this);
     QVector<int> cols;
