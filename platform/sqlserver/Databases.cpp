@@ -207,7 +207,7 @@ TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
 // ---------------------------------------------------------------------------------------------
 // CREATE and DROP DATABASE
 
-void Session::Impl::createDatabase(const QString &name)
+void Session::Impl::makeDatabase(const QString &name)
 {
     if (!isSysadmin())
         raise(262, QStringLiteral("在数据库“master”中拒绝了 CREATE DATABASE 权限。"), 14);
@@ -259,7 +259,7 @@ QList<Session::Impl *> Session::Impl::sessionsIn(const QString &dbName)
     return out;
 }
 
-void Session::Impl::dropDatabase(const QString &name)
+void Session::Impl::removeDatabase(const QString &name)
 {
     if (!isSysadmin())
         raise(262, QStringLiteral("在数据库“master”中拒绝了 DROP DATABASE 权限。"), 14);

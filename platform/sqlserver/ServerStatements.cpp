@@ -1,8 +1,7 @@
-// Parsing of the server statements, and their dispatch in the session.
+// Parsing of the server statements and of OPENROWSET.
 
 #include "ServerStatements.h"
 
-#include "Engine.h"
 #include "Values.h"
 
 namespace sqlserver {
@@ -33,15 +32,6 @@ void expectWord(TokenCursor &c, const char *word)
     c.next();
 }
 
-ExprP textLiteral(const QString &text)
-{
-    auto e = std::make_shared<Expr>();
-    e->kind = Expr::Literal;
-    e->value.data = text;
-    e->type = nvarcharType(qMax(1, int(text.size())));
-    return e;
-}
-
 // WITH option [, option]...: words, and name = value (FILE = n is kept).
 void withOptions(TokenCursor &c, ServerStmt &s)
 {
@@ -68,28 +58,9 @@ ExprP diskTarget(TokenCursor &c)
 }
 
 // A word that starts the next statement although the reserved list does not know it.
-bool endsArguments(const Token &t)
+bool startsStatement(const Token &t)
 {
-    return t.is("reconfigure") || t.is("kill") || t.is("backup") || t.is("restore") || t.is("exec") ||
-           t.is("execute") || t.is("go");
-}
-
-bool startsArgument(TokenCursor &c)
-{
-    const Token &t = c.peek(0);
-    switch (t.kind) {
-    case Tok::End:
-    case Tok::Param:
-        return t.kind == Tok::Param;
-    case Tok::Op:
-        return t.text == QLatin1String("(") || t.text == QLatin1String("-") || t.text == QLatin1String("+");
-    case Tok::Ident:
-        if (endsArguments(t))
-            return false;
-        return t.is("null") || t.is("default") || c.isName(t);
-    default:
-        return true;
-    }
+    return t.is("reconfigure") || t.is("kill") || t.is("backup") || t.is("restore") || t.is("go");
 }
 
 } // namespace
@@ -99,59 +70,7 @@ StmtP parseServerStatement(TokenCursor &c)
     const Token &t = c.peek(0);
     auto server = std::make_shared<ServerStmt>();
     ServerStmt &s = *server;
-    if ((t.is("create") || t.is("drop")) && c.peek(1).is("database")) {
-        s.kind = t.is("create") ? ServerStmt::CreateDatabase : ServerStmt::DropDatabase;
-        c.next();
-        c.next();
-        s.names << nameAt(c);
-        while (s.kind == ServerStmt::DropDatabase && c.peek(0).isOp(",")) {
-            c.next();
-            s.names << nameAt(c);
-        }
-    } else if (t.is("exec") || t.is("execute")) {
-        // EXEC of a system procedure: [@status =] [master.][dbo.]sp_name arguments
-        int k = 1;
-        if (c.peek(1).kind == Tok::Variable && c.peek(2).isOp("="))
-            k = 3;
-        QStringList parts;
-        while (isNameToken(c.peek(k)) || c.peek(k).isOp(".")) {
-            if (c.peek(k).isOp("."))
-                parts << QString();
-            else if (!parts.isEmpty() && parts.last().isEmpty())
-                parts.last() = c.peek(k).text;
-            else
-                parts << c.peek(k).text;
-            ++k;
-        }
-        if (parts.isEmpty() || !parts.last().startsWith(QLatin1String("sp_"), Qt::CaseInsensitive) ||
-            c.peek(k).isOp("("))
-            return nullptr;
-        for (int i = 0; i < k; ++i)
-            c.next();
-        s.kind = ServerStmt::Exec;
-        s.procedure = parts.last().toLower();
-        if (startsArgument(c)) {
-            do {
-                ServerStmt::Arg a;
-                if (c.peek(0).kind == Tok::Variable && c.peek(1).isOp("=")) {
-                    a.name = c.next().text.toLower();
-                    c.next();
-                }
-                const Token &v = c.peek(0);
-                if (v.is("default")) {
-                    c.next();
-                } else if (isNameToken(v) && !v.is("null") && !c.peek(1).isOp("(") && !c.peek(1).isOp(".")) {
-                    // a bare name stands for its text: EXEC sp_addlogin 'x', 'y', corvane
-                    a.value = textLiteral(c.next().text);
-                } else {
-                    a.value = c.expr();
-                }
-                if (c.peek(0).is("output") || c.peek(0).is("out"))
-                    c.next();
-                s.args.push_back(a);
-            } while (c.peek(0).isOp(",") && (c.next(), true));
-        }
-    } else if (t.is("kill")) {
+    if (t.is("kill")) {
         c.next();
         s.kind = ServerStmt::Kill;
         s.value = c.expr();
@@ -222,7 +141,7 @@ TableRefP parseOpenRowset(TokenCursor &c)
     if (c.peek(0).is("as")) {
         c.next();
         r->alias = nameAt(c);
-    } else if (c.isName(c.peek(0)) && !endsArguments(c.peek(0))) {
+    } else if (c.isName(c.peek(0)) && !startsStatement(c.peek(0))) {
         r->alias = c.next().text;
     }
     return r;

@@ -1,7 +1,8 @@
 #pragma once
-// The statements that act on the server rather than on tables: CREATE/DROP DATABASE, EXEC of
-// the system procedures, KILL, RECONFIGURE, BACKUP and RESTORE; and OPENROWSET in a FROM
-// clause. The parser hands them the token stream through TokenCursor.
+// The statements that act on the server rather than on tables: KILL, RECONFIGURE, BACKUP and
+// RESTORE; and OPENROWSET in a FROM clause. The parser hands them the token stream through
+// TokenCursor. (CREATE/DROP DATABASE and EXEC are the parser's own; the system procedures
+// run in SystemProcedures.cpp.)
 
 #include "Ast.h"
 #include "Lexer.h"
@@ -12,18 +13,9 @@ namespace sqlserver {
 
 struct ServerStmt
 {
-    enum Kind { CreateDatabase, DropDatabase, Exec, Kill, Reconfigure, Backup, Restore };
-    Kind kind = Exec;
-    QStringList names; // databases
-
-    // Exec: the procedure and its arguments ([@name =] value | DEFAULT)
-    QString procedure;
-    struct Arg
-    {
-        QString name; // "@loginame" when named
-        ExprP value;  // null for DEFAULT
-    };
-    std::vector<Arg> args;
+    enum Kind { Kill, Reconfigure, Backup, Restore };
+    Kind kind = Kill;
+    QStringList names; // the database
 
     ExprP value;         // KILL's session id; BACKUP/RESTORE's DISK = path
     bool log = false;    // BACKUP LOG

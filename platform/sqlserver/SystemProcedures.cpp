@@ -105,22 +105,6 @@ void Session::Impl::runServerStatement(const Stmt &stmt)
 {
     const ServerStmt &s = *stmt.server;
     switch (s.kind) {
-    case ServerStmt::CreateDatabase:
-        createDatabase(s.names[0]);
-        return;
-    case ServerStmt::DropDatabase:
-        for (const QString &n : s.names)
-            dropDatabase(n);
-        return;
-    case ServerStmt::Exec: {
-        ResultSet rs;
-        runProcedure(s, &rs);
-        if (!rs.columns.isEmpty()) {
-            rowCount = rs.rows.size();
-            result->resultSets.push_back(std::move(rs));
-        }
-        return;
-    }
     case ServerStmt::Kill: {
         const TypeInfo it = intType();
         const Value v = evalScalar(*s.value, &it);
@@ -143,50 +127,37 @@ void Session::Impl::runServerStatement(const Stmt &stmt)
     }
 }
 
-void Session::Impl::insertExec(const Stmt &s)
-{
-    ResultSet rs;
-    runProcedure(*s.execSource->server, &rs);
-    Stmt ins = s;
-    ins.execSource.reset();
-    if (rs.rows.isEmpty()) {
-        rowCount = 0;
-        result->rowCounts << 0;
-        return;
-    }
-    for (const QVector<Value> &row : rs.rows) {
-        std::vector<ExprP> values;
-        for (int i = 0; i < row.size(); ++i) {
-            auto e = std::make_shared<Expr>();
-            e->kind = Expr::Literal;
-            e->value = row[i];
-            e->type = row[i].isNull() ? makeType(SqlType::Null) : rs.columns[i].type;
-            values.push_back(e);
-        }
-        ins.values.push_back(std::move(values));
-    }
-    insert(ins);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The procedures
 
-void Session::Impl::runProcedure(const ServerStmt &s, ResultSet *out)
+bool Session::Impl::systemProcedure(const Stmt &s)
 {
-    const auto found = procedureParameters().constFind(s.procedure);
+    const QString procedure = s.target.name().toLower();
+    const auto found = procedureParameters().constFind(procedure);
     if (found == procedureParameters().constEnd())
-        raise(2812, QStringLiteral("找不到存储过程“%1”。").arg(s.procedure));
-    const QStringList &names = *found;
+        return false;
+    ResultSet rs;
+    runProcedure(procedure, s.execArgs, &rs);
+    if (!rs.columns.isEmpty()) {
+        rowCount = rs.rows.size();
+        result->resultSets.push_back(std::move(rs));
+    }
+    return true;
+}
+
+void Session::Impl::runProcedure(const QString &procedure, const std::vector<Stmt::ExecArg> &args, ResultSet *out)
+{
+    const QStringList &names = procedureParameters()[procedure];
     Arguments a;
     int position = 0;
-    for (const ServerStmt::Arg &arg : s.args) {
-        QString name = arg.name;
+    for (const Stmt::ExecArg &arg : args) {
+        QString name = arg.param.toLower();
         if (name.isEmpty()) {
             if (position >= names.size())
-                raise(8144, QStringLiteral("为过程或函数 %1 指定了过多的参数。").arg(s.procedure));
+                raise(8144, QStringLiteral("为过程或函数 %1 指定了过多的参数。").arg(procedure));
             name = names[position++];
         } else if (!names.contains(name)) {
-            raise(8145, QStringLiteral("%1 不是过程 %2 的参数。").arg(arg.name, s.procedure));
+            raise(8145, QStringLiteral("%1 不是过程 %2 的参数。").arg(arg.param, procedure));
         }
         if (!arg.value)
             continue; // DEFAULT
@@ -196,12 +167,12 @@ void Session::Impl::runProcedure(const ServerStmt &s, ResultSet *out)
     }
     auto required = [&](const QString &name) {
         if (!a.has(name))
-            raise(201, QStringLiteral("过程或函数 '%1' 需要参数 '%2'，但未提供该参数。").arg(s.procedure, name));
+            raise(201, QStringLiteral("过程或函数 '%1' 需要参数 '%2'，但未提供该参数。").arg(procedure, name));
         return a.text(name);
     };
     Logins &logins = *server->impl()->logins;
     QStringList &messages = result->messages;
-    const QString &p = s.procedure;
+    const QString &p = procedure;
 
     auto requireLogin = [&](const QString &name) {
         Logins::Login l;
