@@ -256,9 +256,19 @@ Value Session::Impl::convertValue(const Value &v, const TypeInfo &from, const Ty
 void Session::Impl::exec(const Stmt &s)
 {
     if (s.expr) {
+        // EXEC('kill ' + @spid): the + of EXEC joins texts, each variable converted to text
         const TypeInfo t = nvarcharType(-1);
-        const Value text = evalScalar(*s.expr, &t);
-        execDynamic(text.isNull() ? QString() : std::get<QString>(text.data), {});
+        bool isNull = false;
+        std::function<QString(const Expr &)> join = [&](const Expr &e) -> QString {
+            if (e.kind == Expr::Binary && e.op == QLatin1String("+") && e.args.size() == 2)
+                return join(*e.args[0]) + join(*e.args[1]);
+            const Value v = evalScalar(e, &t);
+            if (v.isNull())
+                isNull = true;
+            return v.isNull() ? QString() : std::get<QString>(v.data);
+        };
+        const QString text = join(*s.expr);
+        execDynamic(isNull ? QString() : text, {});
         return;
     }
     const QString name = s.target.name();
