@@ -535,7 +535,7 @@ TEST_F(FirstRunTest, AServerThatDoesNotAnswerClosesTheMainWindow)
         return true;
     });
 
-    g_serverName = shell::computerName() + QStringLiteral("-NOSUCHSERVER");
+    g_serverName = QStringLiteral("NOSUCHSERVER") + shell::computerName(); // not this computer
     g_uiBusy = true; // held by the login
     EXPECT_FALSE(CreateDatabaseIfMissing());
     shell::setRunner(nullptr);
@@ -549,7 +549,7 @@ TEST_F(FirstRunTest, AServerThatDoesNotAnswerClosesTheMainWindow)
 
 TEST_F(FirstRunTest, NoSqlServerInstalledEndsTheProgram)
 {
-    g_serverName = shell::computerName() + QStringLiteral("-NOSUCHSERVER");
+    g_serverName = QStringLiteral("NOSUCHSERVER") + shell::computerName(); // not this computer
     SetSqlServerInstalledProbe([] { return false; });
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
@@ -574,7 +574,7 @@ TEST_F(FirstRunTest, NoSqlServerInstalledEndsTheProgram)
         EXPECT_EQ(asked, QStringList{QStringLiteral(
                              "系统未找到 MS SQL 无法继续运行.请先安装SQL后再试。您是否需要下载SQL简易版(MSDE.rar)?")});
         EXPECT_EQ(opened.size(), yes ? 1 : 0);
-        if (yes)
+        if (yes && !opened.isEmpty())
             EXPECT_TRUE(opened.first().endsWith(u"?sort=reqmsde")) << opened.first().toStdString();
         EXPECT_TRUE(messages.isEmpty());
     }
