@@ -11,8 +11,8 @@
 // this computer), creating it when it does not. Runs inside the login, after g_serverName,
 // g_userName and g_password are set. True when the database exists, found or made now; false
 // when the server cannot be reached (after "SQL未启动..." was shown and the main window was
-// asked to close) or when making the database failed and it was dropped again. Ends the
-// process when no SQL Server is installed. Leaves g_connection open (on master when the
+// asked to close) or when making the database failed and it was dropped again (after a
+// message with the server's reason). Ends the process when no SQL Server is installed. Leaves g_connection open (on master when the
 // database existed, in the new database after its creation) and g_command bound to it; the
 // login opens the connection again on the database.
 bool CreateDatabaseIfMissing();

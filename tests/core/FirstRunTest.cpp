@@ -218,6 +218,11 @@ struct EditionCase
     bool materials;
 };
 
+void PrintTo(const EditionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FirstRunEdition : public FirstRunTest, public ::testing::WithParamInterface<EditionCase>
 {
 };
@@ -340,6 +345,21 @@ TEST_F(FirstRunTest, TheLoginPasswordsComeFromTheSettings)
     EXPECT_EQ(loginError(DESIGNER_ACCOUNT, QStringLiteral("in'it\"2")), 0);
     EXPECT_EQ(loginError(DESIGNER_ACCOUNT, QStringLiteral("t'mp;1")), 18456);
     EXPECT_EQ(loginError(DESIGNER_ACCOUNT, QStringLiteral("583921")), 18456);
+}
+
+TEST_F(FirstRunTest, ADatabaseNameFromTheSettingsIsOneName)
+{
+    // A quote and a bracket in the configured name neither break nor change the statements.
+    g_databaseName = QStringLiteral("odd]name'x");
+    ASSERT_TRUE(CreateDatabaseIfMissing()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(g_connection->DefaultDatabase(), g_databaseName);
+    auto session = m_server->connect(QString(), QString(), g_databaseName);
+    EXPECT_EQ(text(session->execute(QStringLiteral("select count(*) from blank")).resultSets.first().rows.first().first()),
+              QStringLiteral("199"));
+    session->close();
+    ASSERT_TRUE(CreateDatabaseIfMissing());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(databaseExists()); // nothing was made under another name
 }
 
 // ---------------------------------------------------------------------------------------------
