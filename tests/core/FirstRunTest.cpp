@@ -21,6 +21,7 @@
 #include "sqlserver/SqlServer.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -369,14 +370,20 @@ TEST_F(FirstRunTest, AFailingModuleStatementDropsTheDatabase)
 {
     g_editionNo = 110;
     int ran = 0;
-    SetModuleSchemaBuilder([&ran] {
+    bool busyWhileRunning = false;
+    SetModuleSchemaBuilder([&] {
         ++ran;
+        // The wait cursor and the busy flag for as long as the first run takes.
+        busyWhileRunning = g_uiBusy && QApplication::overrideCursor()
+                           && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         return RunSchemaStatements({PersonnelSchemaStatements().first(),
                                     QStringLiteral("create view brokenview as select x from nosuchtable")});
     });
     EXPECT_FALSE(CreateDatabaseIfMissing());
     EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(busyWhileRunning);
     EXPECT_FALSE(g_uiBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(databaseExists());
     // The user is told why (the server's message names the missing table).
     ASSERT_EQ(messages.size(), 1);
