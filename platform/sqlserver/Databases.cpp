@@ -55,7 +55,7 @@ static void ensureDatabaseObjects(sqlite3 *db, const QString &schema)
 {
     const QString p = quoteId(schema) + u'.';
     {
-        SqlStmt q(db, QStringLiteral("SELECT 1 FROM %1__tsql_tables WHERE name = 'sysusers'").arg(p));
+        SqlStmt q(db, QStringLiteral("SELECT 1 FROM %1sqlite_master WHERE name = '__srv_members'").arg(p));
         if (q.step())
             return;
     }
@@ -71,14 +71,6 @@ static void ensureDatabaseObjects(sqlite3 *db, const QString &schema)
         " SELECT 1, 'dbo', 0, 1 UNION ALL SELECT 2, 'guest', 0, 0 UNION ALL %2"
         " UNION ALL SELECT uid, name, 0, 1 FROM __srv_users;")
                     .arg(p, roles.join(QStringLiteral(" UNION ALL "))));
-    TableMeta t;
-    t.name = QStringLiteral("sysusers");
-    t.schema = QStringLiteral("dbo");
-    t.db = schema;
-    t.sqlName = t.name;
-    t.columns = {column("uid", makeType(SqlType::SmallInt)), column("name", nvarcharType(128)),
-                 column("issqlrole", intType()), column("islogin", intType())};
-    Catalog(db).save(t);
 }
 
 void Session::Impl::ensureSystemViews(const QString &schema)
@@ -200,8 +192,39 @@ TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
         attachedDatabases << alias;
         ensureDatabaseObjects(db, alias);
     }
+    if (TableMetaP v = serverView(name, alias, dbName))
+        return v;
     const QString schema = name.schema().isEmpty() ? QStringLiteral("dbo") : name.schema();
     return catalog->find(schema, name.name(), alias);
+}
+
+TableMetaP Session::Impl::serverView(const ObjectName &name, const QString &schema, const QString &dbName)
+{
+    if (!name.schema().isEmpty() && name.schema().compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const QString n = name.name().toLower();
+    const bool master = dbName.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0;
+    auto t = std::make_shared<TableMeta>();
+    t->schema = QStringLiteral("dbo");
+    t->db = schema;
+    const TypeInfo sysname = nvarcharType(128);
+    if (n == QLatin1String("sysusers")) {
+        t->columns = {column("uid", makeType(SqlType::SmallInt)), column("name", sysname),
+                      column("issqlrole", intType()), column("islogin", intType())};
+    } else if (master && n == QLatin1String("syslogins")) {
+        // no password column: the hashes stay inside the server
+        t->columns = {column("name", sysname), column("loginname", sysname), column("dbname", sysname),
+                      column("language", sysname), column("createdate", makeType(SqlType::DateTime)),
+                      column("isntname", intType()), column("sysadmin", intType())};
+    } else if (master && n == QLatin1String("sysdatabases")) {
+        t->columns = {column("name", sysname), column("dbid", makeType(SqlType::SmallInt)),
+                      column("crdate", makeType(SqlType::DateTime)), column("status", intType())};
+    } else {
+        return nullptr;
+    }
+    t->name = n;
+    t->sqlName = n;
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------

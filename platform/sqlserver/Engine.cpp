@@ -45,6 +45,8 @@ Session::Impl::Flow Session::Impl::runBlock(const std::vector<StmtP> &body)
 
 Session::Impl::Flow Session::Impl::run(const Stmt &s)
 {
+    if (killed) // KILL: Databases.cpp
+        raise(10054, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"), 20);
     switch (s.kind) {
     case Stmt::Block:
         return runBlock(s.body);

@@ -88,6 +88,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void checkDatabaseAccess(const QString &name);
     void ensureSystemViews(const QString &schema);
     TableMetaP findInDatabase(const ObjectName &name);
+    // sysusers, and master's syslogins and sysdatabases, in an SQLite schema
+    TableMetaP serverView(const ObjectName &name, const QString &schema, const QString &database);
     TableMetaP openRowset(const QStringList &args) override;
     void makeDatabase(const QString &name);
     void removeDatabase(const QString &name);

@@ -45,30 +45,10 @@ SqlError loginFailed(const QString &login)
     return SqlError(18456, 14, QStringLiteral("用户 '%1' 登录失败。").arg(login));
 }
 
-// A system view of master with its catalog entry, so that T-SQL can read it.
-void ensureView(sqlite3 *db, const QString &name, const QString &select,
-                const QVector<ColumnMeta> &columns)
+// A system view of master (Session::Impl::serverView gives its columns to T-SQL).
+void ensureView(sqlite3 *db, const QString &name, const QString &select)
 {
     execSql(db, QStringLiteral("CREATE VIEW IF NOT EXISTS main.%1 AS %2").arg(quoteId(name), select));
-    SqlStmt q(db, QStringLiteral("SELECT 1 FROM main.__tsql_tables WHERE name = ?1"));
-    q.bind(1, name);
-    if (q.step())
-        return;
-    TableMeta t;
-    t.name = name;
-    t.schema = QStringLiteral("dbo");
-    t.db = QStringLiteral("main");
-    t.sqlName = name;
-    t.columns = columns;
-    Catalog(db).save(t);
-}
-
-ColumnMeta col(const char *name, const TypeInfo &type)
-{
-    ColumnMeta m;
-    m.name = QLatin1String(name);
-    m.type = type;
-    return m;
 }
 
 } // namespace
@@ -96,18 +76,12 @@ Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
         " run INTEGER);"
         "CREATE TABLE IF NOT EXISTS __srv_databases(name TEXT COLLATE NOCASE PRIMARY KEY,"
         " dbid INTEGER, crdate INTEGER, restoring INTEGER NOT NULL DEFAULT 0);"));
-    const TypeInfo name = nvarcharType(128);
     ensureView(m_db, QStringLiteral("syslogins"),
                QStringLiteral("SELECT name, name AS loginname, dbname, language, createdate, isntname,"
                               " (SELECT count(*) FROM __srv_roles r WHERE r.login = l.name"
-                              " AND r.role = 'sysadmin') AS sysadmin FROM __srv_logins l"),
-               {col("name", name), col("loginname", name), col("dbname", name), col("language", name),
-                col("createdate", makeType(SqlType::DateTime)), col("isntname", intType()),
-                col("sysadmin", intType())});
+                              " AND r.role = 'sysadmin') AS sysadmin FROM __srv_logins l"));
     ensureView(m_db, QStringLiteral("sysdatabases"),
-               QStringLiteral("SELECT name, dbid, crdate, restoring AS status FROM __srv_databases"),
-               {col("name", name), col("dbid", makeType(SqlType::SmallInt)),
-                col("crdate", makeType(SqlType::DateTime)), col("status", intType())});
+               QStringLiteral("SELECT name, dbid, crdate, restoring AS status FROM __srv_databases"));
     // the integrated login, and every database of the folder
     if (!find(m_integrated)) {
         SqlStmt ins(m_db, QStringLiteral("INSERT INTO __srv_logins VALUES (?1, NULL, 'master', NULL, ?2, 1)"));

@@ -312,6 +312,8 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
     if (!db.isEmpty() && db.compare(database, Qt::CaseInsensitive) != 0 &&
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
         return findInDatabase(name); // Databases.cpp
+    if (TableMetaP v = serverView(name, QStringLiteral("db"), database)) // Databases.cpp
+        return v;
     QString schema = name.schema();
     if (schema.isEmpty())
         schema = QStringLiteral("dbo");
