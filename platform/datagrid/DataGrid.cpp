@@ -100,17 +100,6 @@ DataGrid::DataGrid(QWidget *parent)
       m_cellButton(nullptr)
 {
     setVerticalHeader(m_selectors);
-    m_selectors->setState([this] { return currentRecordRow(); },
-                          [this] {
-                              const auto &rs = m_model->recordset();
-                              try {
-                                  return EditActive()
-                                         || (m_model->isOpen() && !rs->BOF() && !rs->EndOfFile()
-                                             && rs->Status() != ado::adRecUnmodified);
-                              } catch (const ado::Error &) {
-                                  return false;
-                              }
-                          });
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -302,7 +291,7 @@ void DataGrid::sync()
     }
     m_syncing = false;
     updateCellButton();
-    m_selectors->viewport()->update();
+    updateMarker();
 }
 
 void DataGrid::scheduleSync()
@@ -327,6 +316,18 @@ void DataGrid::moveRecordsetTo(int row)
     } catch (const ado::Error &e) {
         reportError(e);
     }
+}
+
+void DataGrid::updateMarker()
+{
+    bool editing = EditActive();
+    try {
+        const auto &rs = m_model->recordset();
+        if (!editing && m_model->isOpen() && !rs->BOF() && !rs->EndOfFile())
+            editing = rs->Status() != ado::adRecUnmodified;
+    } catch (const ado::Error &) {
+    }
+    m_model->setMarkedRow(currentRecordRow(), editing);
 }
 
 int DataGrid::currentRecordRow() const
@@ -652,7 +653,7 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     const bool opened = QTableView::edit(index, trigger, event);
     if (!opened)
         m_editCol = -1;
-    m_selectors->viewport()->update();
+    updateMarker();
     return opened;
 }
 
@@ -686,7 +687,7 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     if (col >= 0)
         emit AfterColEdit(col);
     QTableView::closeEditor(editor, hint);
-    m_selectors->viewport()->update();
+    updateMarker();
     scheduleSync();
 }
 
@@ -715,7 +716,7 @@ void DataGrid::writeValue(int row, int col, const ado::Variant &value)
     const QModelIndex left = m_model->index(row, 0);
     if (left.isValid())
         update(m_model->index(row, col));
-    m_selectors->viewport()->update();
+    updateMarker();
 }
 
 void DataGrid::reportError(const ado::Error &error)
@@ -835,7 +836,7 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         emit RowColChange(previous.isValid() ? previous.row() : -1,
                           previous.isValid() ? previous.column() : -1);
     updateCellButton();
-    m_selectors->viewport()->update();
+    updateMarker();
 }
 
 void DataGrid::updateCellButton()

@@ -183,6 +183,7 @@ private:
     void sectionResized(int col, int oldSize, int newSize);
     void applyRowHeight();
     int currentRecordRow() const;
+    void updateMarker();
 
     RecordsetModel *m_model;
     CellDelegate *m_delegate;

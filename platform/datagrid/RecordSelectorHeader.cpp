@@ -12,12 +12,6 @@ RecordSelectorHeader::RecordSelectorHeader(QWidget *parent) : QHeaderView(Qt::Ve
     setHighlightSections(false);
 }
 
-void RecordSelectorHeader::setState(std::function<int()> currentRow, std::function<bool()> editing)
-{
-    m_currentRow = std::move(currentRow);
-    m_editing = std::move(editing);
-}
-
 QSize RecordSelectorHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
@@ -25,17 +19,16 @@ QSize RecordSelectorHeader::sizeHint() const
     return s;
 }
 
-void RecordSelectorHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+QPixmap RecordSelectorHeader::marker(bool editing, int size)
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!m_currentRow || logicalIndex != m_currentRow())
-        return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setBrush(palette().color(QPalette::WindowText));
-    painter->setPen(Qt::NoPen);
-    const QPointF c = QRectF(rect).center();
-    if (m_editing && m_editing()) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    const QPointF c(size / 2.0, size / 2.0);
+    if (editing) {
         // A pencil: a slanted bar with its point down-left.
         QPainterPath p;
         p.moveTo(c.x() - 5, c.y() + 5);
@@ -44,13 +37,13 @@ void RecordSelectorHeader::paintSection(QPainter *painter, const QRect &rect, in
         p.lineTo(c.x() + 5, c.y() - 2);
         p.lineTo(c.x() - 1, c.y() + 4);
         p.closeSubpath();
-        painter->drawPath(p);
+        painter.drawPath(p);
     } else {
         QPolygonF t;
         t << QPointF(c.x() - 3, c.y() - 5) << QPointF(c.x() + 3, c.y()) << QPointF(c.x() - 3, c.y() + 5);
-        painter->drawPolygon(t);
+        painter.drawPolygon(t);
     }
-    painter->restore();
+    return pm;
 }
 
 } // namespace datagrid

@@ -1,10 +1,10 @@
 #pragma once
 // The record selectors: a narrow row header that marks the current record with a triangle, or
-// with a pencil while the record has a change the Recordset has not written.
+// with a pencil while the record has a change the Recordset has not written (the mark is the
+// row header's decoration, given by the model).
 
 #include <QHeaderView>
 
-#include <functional>
 
 namespace datagrid {
 
@@ -14,16 +14,10 @@ class RecordSelectorHeader : public QHeaderView
 public:
     explicit RecordSelectorHeader(QWidget *parent);
 
-    // The current row and whether it is being edited, asked at each paint.
-    void setState(std::function<int()> currentRow, std::function<bool()> editing);
     QSize sizeHint() const override;
 
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-
-private:
-    std::function<int()> m_currentRow;
-    std::function<bool()> m_editing;
+    // The mark of the current row (the model gives it as the row header's decoration).
+    static QPixmap marker(bool editing, int size);
 };
 
 } // namespace datagrid

@@ -2,6 +2,7 @@
 
 #include "datagrid/DataGridColumn.h"
 #include "datagrid/NumberFormatter.h"
+#include "datagrid/RecordSelectorHeader.h"
 
 #include <QHash>
 #include <QImage>
@@ -227,6 +228,8 @@ QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < m_columns->Count())
         return m_columns->Item(section).Caption();
+    if (orientation == Qt::Vertical && role == Qt::DecorationRole && section == m_markedRow)
+        return RecordSelectorHeader::marker(m_markEditing, 12);
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return QVariant();
@@ -306,6 +309,20 @@ void RecordsetModel::columnChanged(int column)
     if (rows > 0)
         emit dataChanged(index(0, column), index(rows - 1, column));
     emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void RecordsetModel::setMarkedRow(int row, bool editing)
+{
+    if (row == m_markedRow && editing == m_markEditing)
+        return;
+    const int old = m_markedRow;
+    m_markedRow = row;
+    m_markEditing = editing;
+    const int rows = rowCount();
+    if (old >= 0 && old < rows)
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (row >= 0 && row < rows)
+        emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void RecordsetModel::setPictureHeight(int pixels)

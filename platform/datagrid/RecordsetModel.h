@@ -66,6 +66,8 @@ public:
     void columnChanged(int column);
     // Starts over after the grid rebuilt its columns.
     void columnsRebuilt();
+    // The row that the record selectors mark, and whether it is being edited.
+    void setMarkedRow(int row, bool editing);
     // The height, in pixels, that pictures are scaled to.
     void setPictureHeight(int pixels);
 
@@ -94,6 +96,8 @@ private:
     int m_seenFirst = 0;
     QVector<QVector<ado::Variant>> m_seen; // values of the rows on screen at the last sync
     int m_pictureHeight = 20;
+    int m_markedRow = -1;
+    bool m_markEditing = false;
     mutable QCache<quint64, QPixmap> m_pictures;
 };
 

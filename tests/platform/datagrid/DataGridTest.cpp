@@ -594,8 +594,12 @@ TEST_F(GridOnDatabase, ScreenshotWithChineseCaptions)
     bind(QStringLiteral("select g.id, g.name, g.qty, g.price, g.made, g.mark, p.pic from goods g "
                         "left join pics p on p.id = g.id order by g.id"));
     const char *captions[] = {"编号", "品名", "数量", "单价", "日期", "选择", "图片"};
-    for (int i = 0; i < 7; ++i)
+    const double widths[] = {36, 60, 40, 60, 70, 36, 60};
+    for (int i = 0; i < 7; ++i) {
         grid.Columns()[i].setCaption(QString::fromUtf8(captions[i]));
+        grid.Columns()[i].setWidth(widths[i]);
+    }
+    grid.setRowHeight(18);
     grid.Columns()[3].setNumberFormat(QStringLiteral("#,##0.00"));
     grid.Columns()[4].setNumberFormat(QStringLiteral("yyyy-mm-dd"));
     grid.Columns()[1].setButton(true);
@@ -603,6 +607,9 @@ TEST_F(GridOnDatabase, ScreenshotWithChineseCaptions)
     const QString path = QDir::temp().filePath(QStringLiteral("datagrid.png"));
     ASSERT_TRUE(grid.grab().save(path));
     EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "品名");
+    // The record selectors mark the current row.
+    EXPECT_FALSE(grid.model()->headerData(1, Qt::Vertical, Qt::DecorationRole).isNull());
+    EXPECT_TRUE(grid.model()->headerData(0, Qt::Vertical, Qt::DecorationRole).isNull());
 }
 
 } // namespace
