@@ -12,7 +12,7 @@ namespace datagrid {
 namespace {
 
 // Rows offered to the view per fetch.
-constexpr qint64 kFetchChunk = 2000;
+constexpr qint64 kFetchChunk = 10000;
 
 QString trimmedDecimal(const QString &text)
 {
