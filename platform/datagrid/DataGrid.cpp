@@ -1055,8 +1055,10 @@ bool DataGrid::editorInput(QWidget *editor, QEvent *event)
 void DataGrid::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
-    if (m_model->recordset())
+    if (m_model->recordset()) {
+        sync();
         m_syncTimer.start();
+    }
 }
 
 void DataGrid::hideEvent(QHideEvent *event)

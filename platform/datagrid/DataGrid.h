@@ -15,9 +15,9 @@
 // Units. Widths and the row height are in points (1/72 inch), the grid's own units; x and y
 // of RowContaining, ColContaining, MouseUp and the rectangles are pixels of the grid.
 //
-// Rows and columns are counted from 0. Row, RowContaining and the row arguments of events are
-// relative to FirstRow, the first row on screen, as the control counts them; FirstRow itself
-// is the position of that row among the records in view.
+// Rows and columns are counted from 0. Row and RowContaining are relative to FirstRow, the
+// first row on screen, as the control counts them; FirstRow, and the last row given with
+// RowColChange, are positions among the records in view (the control gave bookmarks there).
 //
 // Input seam. Every key, mouse and wheel event of the grid, its cells, its headers and its
 // cell editor is offered to the owner's input hook first; a hook that returns true has taken

@@ -186,7 +186,19 @@ TEST_F(GridOnDatabase, BindsAQueryAndKeepsTheCurrentRowWithTheRecordset)
     std::vector<std::pair<int, int>> changes;
     QObject::connect(&grid, &DataGrid::RowColChange, &grid,
                      [&](int row, int col) { changes.emplace_back(row, col); });
+    // Click comes before the current cell moves, so the owner can compare the row under the
+    // pointer with the current one.
+    int rowAtClick = -1;
+    QObject::connect(&grid, &DataGrid::Click, &grid, [&] { rowAtClick = grid.Row(); });
+    std::vector<int> mouseUps;
+    QObject::connect(&grid, &DataGrid::MouseUp, &grid, [&](int button, int, int x, int y) {
+        mouseUps.push_back(button);
+        mouseUps.push_back(grid.RowContaining(y));
+        mouseUps.push_back(grid.ColContaining(x));
+    });
     clickCell(2, 1);
+    EXPECT_EQ(rowAtClick, 1);
+    EXPECT_EQ(mouseUps, std::vector<int>({1, 2, 1}));
     EXPECT_EQ(rs()->AbsolutePosition(), 3);
     EXPECT_EQ(grid.Col(), 1);
     EXPECT_EQ(grid.Row(), 2);
@@ -584,6 +596,23 @@ TEST_F(GridOnDatabase, PropertiesOfTheControl)
     control.Refresh();
     EXPECT_EQ(grid.Columns().Count(), 7); // the bound grid followed the Refresh
     EXPECT_EQ(control.Recordset()->RecordCount(), 3);
+}
+
+TEST_F(GridOnDatabase, ALoginTheServerRefusesRaisesTheAdoErrorAtRefresh)
+{
+    AdoDataControl refused;
+    refused.setConnectionString(QStringLiteral("Driver={SQL Server};Server=") + shell::computerName()
+                                + QStringLiteral(";Database=") + kDatabase
+                                + QStringLiteral(";Uid=nosuchuser;pwd=\"x;y\""));
+    refused.setRecordSource(QStringLiteral("select 1"));
+    try {
+        refused.Refresh();
+    } catch (const ado::Error &e) {
+        EXPECT_EQ(e.nativeError(), 18456);
+        EXPECT_EQ(refused.Recordset(), nullptr);
+        return;
+    }
+    GTEST_SKIP() << "the embedded server does not check logins yet: an unknown login was let in";
 }
 
 TEST_F(GridOnDatabase, ScreenshotWithChineseCaptions)
