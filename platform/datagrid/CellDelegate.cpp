@@ -46,6 +46,7 @@ QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 {
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
+    edit->setReadOnly(m_grid->openingReadOnlyEditor());
     edit->setFont(option.font);
     edit->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask);
     return edit;

@@ -659,7 +659,7 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
 
 void DataGrid::commitCell(const QModelIndex &index, const QString &text)
 {
-    if (!index.isValid() || !m_model->isOpen())
+    if (!index.isValid() || !m_model->isOpen() || index == m_readOnlyCell)
         return;
     const int row = index.row();
     const int col = index.column();
@@ -825,8 +825,29 @@ const DataGridColumn &DataGridColumns::Item(int index) const
 // ---------------------------------------------------------------------------------------------
 // Current cell, button, resizing
 
+void DataGrid::closeReadOnlyEditor()
+{
+    if (!m_readOnlyCell.isValid())
+        return;
+    const QModelIndex cell = m_readOnlyCell;
+    m_readOnlyCell = QPersistentModelIndex();
+    closePersistentEditor(cell);
+}
+
+void DataGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QList<int> &roles)
+{
+    // The view would put a changed value into an open editor; what the user typed stays.
+    if (topLeft == bottomRight && indexWidget(topLeft)) {
+        update(topLeft);
+        return;
+    }
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    closeReadOnlyEditor();
     QTableView::currentChanged(current, previous); // commits and closes an open editor
     if (current.isValid())
         m_col = current.column();
@@ -868,9 +889,18 @@ void DataGrid::cellButtonClicked()
         return;
     const int col = cur.column();
     // As the control did, the cell is put into edit mode first, so the focus is on the
-    // cell's editor (a window of the cell's size inside the grid) when the owner is told.
-    if (!indexWidget(cur) && canEdit(col))
-        QTableView::edit(cur);
+    // cell's editor (a window of the cell's size inside the grid) when the owner is told. A
+    // cell that takes no edits gets a read-only editor for that.
+    if (!indexWidget(cur)) {
+        if (canEdit(col)) {
+            QTableView::edit(cur);
+        } else {
+            m_openingReadOnly = true;
+            openPersistentEditor(cur);
+            m_openingReadOnly = false;
+            m_readOnlyCell = cur;
+        }
+    }
     if (QWidget *editor = indexWidget(cur))
         editor->setFocus();
     else

@@ -118,9 +118,11 @@ public:
     using InputHook = std::function<bool(QWidget *target, QEvent *event)>;
     void setInputHook(InputHook hook) { m_inputHook = std::move(hook); }
 
-    // For the delegate: the editor's events, and the text typed into a cell.
+    // For the delegate: the editor's events, the text typed into a cell, and whether the
+    // editor being made is the read-only one of a cell button.
     bool editorInput(QWidget *editor, QEvent *event);
     void commitCell(const QModelIndex &index, const QString &text);
+    bool openingReadOnlyEditor() const { return m_openingReadOnly; }
 
 signals:
     void BeforeColEdit(int colIndex, int keyAscii, bool *cancel);
@@ -151,6 +153,8 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void keyboardSearch(const QString &search) override;
@@ -176,6 +180,7 @@ private:
     void writeValue(int row, int col, const ado::Variant &value);
     void reportError(const ado::Error &error);
     void updateCellButton();
+    void closeReadOnlyEditor();
     void cellButtonClicked();
     void selectColumns(int first, int last);
     void headerPressed(int col);
@@ -202,6 +207,8 @@ private:
     int m_selEndCol = -1;
     int m_selAnchor = -1;
     bool m_syncing = false;
+    bool m_openingReadOnly = false;
+    QPersistentModelIndex m_readOnlyCell;
     bool m_syncPending = false;
     QStringList m_boundFields;
     bool m_headerPressed = false;

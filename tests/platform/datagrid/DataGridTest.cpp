@@ -378,6 +378,25 @@ TEST_F(GridOnDatabase, AButtonColumnRaisesButtonClickWithTheCellRectangle)
     EXPECT_TRUE(focusInGrid); // the cell's editor has the focus, as the panes test
     EXPECT_EQ(focusRect, grid.CellScreenRect());
     EXPECT_EQ(grid.EditorGeometry(), grid.CellRect());
+    press(Qt::Key_Right); // leaves the cell (the caret is at the end of the text)
+
+    // A locked column's button gives a read-only editor: the focus test holds, typing
+    // changes nothing.
+    grid.Columns()[2].setLocked(true);
+    grid.Columns()[2].setButton(true);
+    clickCell(0, 2);
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked, 2);
+    EXPECT_TRUE(focusInGrid);
+    EXPECT_EQ(focusRect, grid.CellScreenRect());
+    type(QStringLiteral("5"));
+    EXPECT_EQ(grid.Text(), "12");
+    clickCell(1, 2);
+    EXPECT_EQ(rs()->AbsolutePosition(), 2);
+    EXPECT_EQ(grid.indexWidget(grid.model()->index(0, 2)), nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("select qty from goods where id = 1")), "12");
+    EXPECT_EQ(rs()->Status(), ado::adRecUnmodified);
 }
 
 TEST_F(GridOnDatabase, HeadClickAndColResizeCarryTheirColumn)
@@ -554,6 +573,7 @@ TEST_F(GridOnDatabase, TheOwnerSeesKeysWheelAndHeaderClicksFirst)
     QTest::mouseClick(head->viewport(), Qt::LeftButton, Qt::AltModifier,
                       QPoint(head->sectionViewportPosition(1) + 5, head->height() / 2));
     EXPECT_EQ(seen, QStringList({"wheel", "F8", "Esc", "alt-click"}));
+    EXPECT_EQ(heads, 0);
     EXPECT_EQ(grid.SelStartCol(), -1);
 
     // KeyDown may drop a key by setting its code to 0.

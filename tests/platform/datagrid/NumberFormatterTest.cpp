@@ -52,6 +52,11 @@ const NumberCase kNumberCases[] = {
     {"empty_format", "-3.10", "", "-3.1"},
     {"not_a_number", "abc", "0.00", "abc"},
     {"blanks_around", " 12 ", "0.0", "12.0"},
+    {"unclosed_quote", "5", "0\"kg", "5kg"},
+    {"trailing_backslash", "5", "0\\", "5"},
+    {"thirty_digits", "123456789012345678901234567890", "#,##0",
+     "123,456,789,012,345,678,901,234,567,890"},
+    {"more_places_than_digits", "0.1", "0.000000000000000000000000000000", "0.100000000000000000000000000000"},
 };
 
 class NumberFormatCase : public ::testing::TestWithParam<NumberCase> {};
