@@ -109,6 +109,7 @@ public:
     QString recordSelectionFormula;
     PageSettings page;
     QString sqlQueryString;
+    QString folder; // of the template file it was opened from; pictures are found from it
 
     // Record sort fields: at most six; the seventh is refused with report::Error.
     const QList<SortField> &recordSortFields() const { return m_sortFields; }

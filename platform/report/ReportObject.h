@@ -1,6 +1,7 @@
 #pragma once
 // A report object placed in a section: a text, a field (a database field, a formula field or
-// a special field such as PageNofM), a line, a box or a summary. Positions and sizes are
+// a special field such as PageNofM), a line, a box, a summary or a picture (an image file,
+// its path in `text`, relative paths taken from the template's folder). Positions and sizes are
 // twips (1/1440 inch) relative to the section's top-left corner inside the page margins; a
 // line runs from (left, top) to (left + width, top + height), so moving its top moves it.
 
@@ -13,7 +14,7 @@
 
 namespace report {
 
-enum class ObjectKind { Text, Field, Line, Box, Summary };
+enum class ObjectKind { Text, Field, Line, Box, Summary, Picture };
 
 // Horizontal alignment with the engine's numbers.
 enum class Alignment { Default = 0, Left = 1, Center = 2, Right = 3 };

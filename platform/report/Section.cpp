@@ -86,6 +86,19 @@ ReportObject &Section::addSummaryField(const QString &field, SummaryKind kind, i
     return adopt(std::move(o));
 }
 
+ReportObject &Section::addPictureObject(const QString &file, int left, int top, int right,
+                                       int bottom)
+{
+    auto o = std::make_unique<ReportObject>(ObjectKind::Picture,
+                                            uniqueName(QStringLiteral("Picture")));
+    o->text = file;
+    o->left = left;
+    o->top = top;
+    o->width = right - left;
+    o->height = bottom - top;
+    return adopt(std::move(o));
+}
+
 static const struct
 {
     SectionKind kind;

@@ -43,6 +43,7 @@ public:
     ReportObject &addLineObject(int left, int top, int right, int bottom);
     ReportObject &addBoxObject(int left, int top, int right, int bottom);
     ReportObject &addSummaryField(const QString &field, SummaryKind kind, int left, int top);
+    ReportObject &addPictureObject(const QString &file, int left, int top, int right, int bottom);
 
     // Adds an object read from a template; throws when the name is taken.
     ReportObject &adopt(std::unique_ptr<ReportObject> object);

@@ -15,11 +15,11 @@
 //   <section name="D" kind="reportHeader|pageHeader|groupHeader|details|groupFooter|
 //                           reportFooter|pageFooter" group="n" height="300"
 //            suppress="0|1" newPageBefore="0|1" newPageAfter="0|1" repeat="0|1">
-//     <text|field|line|box|summary name="Text1" left="0" top="0" width="1440" height="225"
+//     <text|field|line|box|summary|picture name="Text1" left="0" top="0" width="1440" height="225"
 //           color="#rrggbb" align="default|left|center|right" border="0|1" canGrow="0|1"
 //           lineWidth="10" source="{Command.a}" kind="sum|count" suppressDuplicates="0|1">
 //       <font face="宋体" size="9" weight="400" italic="0|1" underline="0|1"/>
-//       <content>text of a text object</content>
+//       <content>text of a text object, file of a picture</content>
 //       <number decimals="2" rounding="9" thousands="0|1" negative="minus|trailing|brackets"
 //               symbol="%" symbolFormat="2" symbolPosition="3"/>
 //       <condition name="DecimalPlaces">formula</condition> ...
@@ -37,6 +37,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -60,7 +61,7 @@ const struct
     const char *name;
 } kObjectKinds[] = {{ObjectKind::Text, "text"}, {ObjectKind::Field, "field"},
                     {ObjectKind::Line, "line"}, {ObjectKind::Box, "box"},
-                    {ObjectKind::Summary, "summary"}};
+                    {ObjectKind::Summary, "summary"}, {ObjectKind::Picture, "picture"}};
 
 const char *kAlignments[] = {"default", "left", "center", "right"};
 const char *kNegatives[] = {"minus", "trailing", "brackets"};
@@ -374,7 +375,8 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     if (o.suppressIfDuplicated)
         w.writeAttribute("suppressDuplicates", "1");
 
-    if (o.kind() != ObjectKind::Line && o.kind() != ObjectKind::Box) {
+    if (o.kind() != ObjectKind::Line && o.kind() != ObjectKind::Box
+        && o.kind() != ObjectKind::Picture) {
         w.writeEmptyElement("font");
         w.writeAttribute("face", o.font.family());
         w.writeAttribute("size", QString::number(o.font.pointSizeF()));
@@ -384,7 +386,7 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
         if (o.font.underline())
             w.writeAttribute("underline", "1");
     }
-    if (o.kind() == ObjectKind::Text)
+    if (o.kind() == ObjectKind::Text || o.kind() == ObjectKind::Picture)
         {
         w.writeStartElement("content");
         writeText(w, o.text);
@@ -425,7 +427,9 @@ std::unique_ptr<Report> openReport(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法打开报表模板 %1：%2").arg(path, f.errorString()));
-    return parseTemplate(f.readAll(), path);
+    auto report = parseTemplate(f.readAll(), path);
+    report->folder = QFileInfo(path).absolutePath();
+    return report;
 }
 
 QByteArray templateXml(const Report &report)

@@ -124,6 +124,9 @@ TEST_F(AdoServer, OpensBothConnectionStringForms)
         auto c = Connection::create();
         c->Open(cs);
         EXPECT_EQ(c->DefaultDatabase().toLower(), kDatabase) << cs.toStdString();
+        // The open connection does not give its password back.
+        EXPECT_FALSE(c->ConnectionString().contains(QStringLiteral("nosuchdb"))) << c->ConnectionString().toStdString();
+        EXPECT_TRUE(c->ConnectionString().contains(kDatabase, Qt::CaseInsensitive));
     }
 }
 
@@ -140,6 +143,10 @@ TEST_F(AdoServer, OpenFailuresAreDistinctErrors)
 
     const Error provider = errorOf([&] { c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb")); });
     EXPECT_EQ(provider.number(), 0x800A0000u + adErrProviderNotFound);
+
+    const Error broken = errorOf([&] { c->Open(QStringLiteral("Provider=SQLOLEDB.1;PassWord=\"open;Data Source=") + shell::computerName()); });
+    EXPECT_EQ(broken.number(), 0x800A0000u + adErrInvalidArgument);
+    EXPECT_FALSE(broken.description().isEmpty());
 
     const Error closed = errorOf([&] { c->Execute(QStringLiteral("select 1")); });
     EXPECT_EQ(closed.number(), 0x800A0000u + adErrObjectClosed);
@@ -177,6 +184,9 @@ TEST_F(AdoServer, ExecuteErrorsCarryTheServerErrorAndTheComText)
     EXPECT_EQ(drop.errorMessage(), QStringLiteral("IDispatch error #3127"));
     ASSERT_FALSE(conn->Errors().isEmpty());
     EXPECT_EQ(conn->Errors().first().nativeError(), 3701);
+
+    // An empty text is refused as an empty command.
+    EXPECT_EQ(errorOf([&] { exec(QStringLiteral("  ")); }).number(), unsigned(DB_E_NOCOMMAND));
 
     const Error syntax = errorOf([&] { exec(QStringLiteral("selec 1")); });
     EXPECT_EQ(syntax.errorMessage(), QStringLiteral("IDispatch error #3092"));
@@ -450,6 +460,12 @@ TEST_F(AdoRecordset, SortFilterAndBookmarkWorkTogether)
     // Texts sort as the Chinese locale sorts: Latin first, then Chinese by pinyin.
     rs->setSort(QStringLiteral("name"));
     EXPECT_EQ(ids(*rs), QList<int>({3, 4, 2, 5, 1})); // apple Banana 李四 王五 张三
+    // A view of the records reads them in the same order without moving the cursor.
+    rs->setAbsolutePosition(3);
+    EXPECT_EQ(rs->rowCount(), 5);
+    EXPECT_EQ(rs->valueAt(4, 0).toInt(), 1);
+    EXPECT_TRUE(rs->valueAt(5, 0).isEmpty());
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
 
     rs->MoveFirst();
     rs->Find(QStringLiteral("qty = 1"));
@@ -641,11 +657,29 @@ TEST_F(AdoRecordset, AChangeSinceTheReadIsReportedNotOverwritten)
     EXPECT_EQ(scalar(QStringLiteral("select name from items where id = 2")), QStringLiteral("新名"));
 }
 
+TEST_F(AdoRecordset, AnEditOfAJoinGoesToTheTableOfItsColumn)
+{
+    exec(QStringLiteral("create table lines (lineno int primary key, itemid int, amount decimal(18,2))"));
+    exec(QStringLiteral("insert into lines values (10, 1, 2) insert into lines values (11, 2, 3)"));
+    auto rs = open(QStringLiteral("select l.lineno, l.amount, i.name, i.qty from lines l join items i on i.id = l.itemid order by l.lineno"));
+    EXPECT_EQ(rs->Fields().Item("name").Value().toString(), QStringLiteral("张三"));
+    rs->Fields().Item("amount").setValue(Variant(9));
+    rs->Update();
+    EXPECT_EQ(scalar(QStringLiteral("select amount from lines where lineno = 10")), QStringLiteral("9"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from items where qty = 5")), QStringLiteral("1"));
+    // The other table's key is not selected: its row is found by the values read.
+    rs->Fields().Item("qty").setValue(Variant(6));
+    rs->Update();
+    EXPECT_EQ(scalar(QStringLiteral("select qty from items where id = 1")), QStringLiteral("6"));
+    EXPECT_EQ(scalar(QStringLiteral("select amount from lines where lineno = 10")), QStringLiteral("9"));
+}
+
 TEST_F(AdoRecordset, ARowOfATableWithoutKeyIsFoundByItsValues)
 {
-    exec(QStringLiteral("create table nokey (a int, b nvarchar(10))"));
-    exec(QStringLiteral("insert into nokey values (1, N'x') insert into nokey values (2, N'y') insert into nokey values (2, N'y')"));
-    auto rs = open(QStringLiteral("select a, b from nokey order by a"));
+    exec(QStringLiteral("create table nokey (a int, b nvarchar(10), d datetime, f float)"));
+    exec(QStringLiteral("insert into nokey values (1, N'x', '2014-08-05 10:30:59.997', 0.1) "
+                        "insert into nokey values (2, N'y', null, null) insert into nokey values (2, N'y', null, null)"));
+    auto rs = open(QStringLiteral("select a, b, d, f from nokey order by a"));
     rs->Fields().Item("b").setValue(Variant("z"));
     rs->Update();
     EXPECT_EQ(scalar(QStringLiteral("select b from nokey where a = 1")), QStringLiteral("z"));

@@ -69,6 +69,7 @@ std::unique_ptr<Report> fullReport()
     line.lineWidth = 20;
     line.color = qRgb(255, 0, 0);
     d.addBoxObject(0, 0, 100, 100);
+    d.addPictureObject(QStringLiteral("picture\\logo.png"), 10, 10, 1010, 510);
     Section &gf = r->addSection("GroupFooterSection1", SectionKind::GroupFooter, 1);
     gf.newPageAfter = true;
     gf.addSummaryField("{Command.name}", SummaryKind::Count, 0, 0);
