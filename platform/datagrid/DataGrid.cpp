@@ -979,6 +979,8 @@ bool DataGrid::input(QWidget *target, QEvent *event)
     case QEvent::MouseButtonDblClick:
         if (onCells)
             emit DblClick();
+        if (target == horizontalHeader()->viewport())
+            m_headerPressed = true; // a double click on a column's edge sizes it to its text
         break;
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);

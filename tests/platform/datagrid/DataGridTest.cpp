@@ -618,6 +618,39 @@ TEST_F(GridOnDatabase, PropertiesOfTheControl)
     EXPECT_EQ(control.Recordset()->RecordCount(), 3);
 }
 
+TEST_F(GridOnDatabase, ManyRowsAreOfferedToTheViewAsItScrolls)
+{
+    for (const char *sql : {"drop table digits", "drop table many"}) {
+        try {
+            conn->Execute(QString::fromUtf8(sql));
+        } catch (const ado::Error &) {
+        }
+    }
+    conn->Execute(QStringLiteral(
+        "create table digits (n int); create table many (id int primary key, t nvarchar(20));"
+        "insert into digits values (0); insert into digits values (1); insert into digits values (2);"
+        "insert into digits values (3); insert into digits values (4); insert into digits values (5);"
+        "insert into digits values (6); insert into digits values (7); insert into digits values (8);"
+        "insert into digits values (9);"
+        "insert into many select a.n * 1000 + b.n * 100 + c.n * 10 + d.n + e.n * 10000, N'行' "
+        "from digits a, digits b, digits c, digits d, digits e where e.n < 3"));
+    bind(QStringLiteral("select id, t from many order by id"));
+    ASSERT_EQ(rs()->RecordCount(), 30000);
+    const int offered = grid.model()->rowCount();
+    EXPECT_LT(offered, 30000);
+    EXPECT_GT(offered, grid.VisibleRows());
+
+    rs()->MoveLast();
+    grid.Refresh();
+    EXPECT_EQ(grid.currentIndex().row(), 29999);
+    EXPECT_EQ(grid.model()->rowCount(), 30000);
+    EXPECT_EQ(grid.Text(), "29999");
+    EXPECT_GE(grid.Row(), 0); // scrolled into view
+    grid.setFirstRow(100);
+    EXPECT_EQ(grid.FirstRow(), 100);
+    EXPECT_EQ(grid.Row(), -1); // the current row is off the screen now
+}
+
 TEST_F(GridOnDatabase, ALoginTheServerRefusesRaisesTheAdoErrorAtRefresh)
 {
     AdoDataControl refused;
