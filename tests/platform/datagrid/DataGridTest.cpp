@@ -258,6 +258,20 @@ TEST_F(GridOnDatabase, ACellEditedWithKeysIsWrittenWhenTheOwnerUpdatesTheBatch)
     EXPECT_TRUE(refused.isEmpty()) << refused.join(u'|').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select name from goods where id = 2")), "Plum");
 
+    // A change the owner cancels in BeforeColUpdate never reaches the Recordset.
+    {
+        auto c = QObject::connect(&grid, &DataGrid::BeforeColUpdate, &grid,
+                                  [](int, const ado::Variant &, bool *cancel) { *cancel = true; });
+        events.clear();
+        press(Qt::Key_Left);
+        type(QStringLiteral("Fig"));
+        press(Qt::Key_Right);
+        QObject::disconnect(c);
+        EXPECT_EQ(events, QStringList({"BeforeColEdit 1 F", "BeforeColUpdate 1 Plum", "AfterColEdit 1"}));
+        EXPECT_EQ(grid.model()->index(1, 1).data().toString(), "Plum");
+        EXPECT_EQ(rs()->Status(), ado::adRecUnmodified);
+    }
+
     // A number typed into an int column, left with the Down arrow, arrives as a number.
     type(QStringLiteral("77"));
     press(Qt::Key_Down);
