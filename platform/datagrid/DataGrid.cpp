@@ -18,6 +18,15 @@ namespace datagrid {
 
 namespace {
 
+// Marks the time the view spends in one of its steps (an edit starting or ending, the current
+// cell moving), during which the owner's handlers run.
+struct InViewStep
+{
+    explicit InViewStep(int &depth) : m_depth(depth) { ++m_depth; }
+    ~InViewStep() { --m_depth; }
+    int &m_depth;
+};
+
 constexpr int kSyncInterval = 100; // ms between looks at the Recordset while shown
 
 bool isInputEvent(const QEvent *e)
@@ -241,7 +250,12 @@ void DataGrid::columnChanged(int col)
 
 void DataGrid::Refresh()
 {
-    sync();
+    // Called from a handler of the grid's own events, the view is in the middle of a step:
+    // the rows are shown again as soon as it has finished.
+    if (m_callbackDepth > 0)
+        scheduleSync();
+    else
+        sync();
 }
 
 void DataGrid::sync()
@@ -632,6 +646,7 @@ bool DataGrid::canEdit(int col) const
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    InViewStep step(m_callbackDepth);
     const bool opening = index.isValid() && state() != EditingState && !indexWidget(index)
                          && (trigger == AllEditTriggers || (editTriggers() & trigger));
     if (!opening)
@@ -659,6 +674,7 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
 
 void DataGrid::commitCell(const QModelIndex &index, const QString &text)
 {
+    InViewStep step(m_callbackDepth);
     if (!index.isValid() || !m_model->isOpen() || index == m_readOnlyCell)
         return;
     const int row = index.row();
@@ -681,6 +697,7 @@ void DataGrid::commitCell(const QModelIndex &index, const QString &text)
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    InViewStep step(m_callbackDepth);
     const int col = m_editCol;
     m_editCol = -1;
     // Raised before the view moves on, so that the Recordset is still on the edited record.
@@ -753,6 +770,7 @@ void DataGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottom
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    InViewStep step(m_callbackDepth);
     closeReadOnlyEditor();
     QTableView::currentChanged(current, previous); // commits and closes an open editor
     if (current.isValid())
@@ -790,6 +808,7 @@ void DataGrid::updateCellButton()
 
 void DataGrid::cellButtonClicked()
 {
+    InViewStep step(m_callbackDepth);
     const QModelIndex cur = currentIndex();
     if (!cur.isValid())
         return;

@@ -58,7 +58,7 @@ public:
     void setDataSource(std::shared_ptr<ado::Recordset> recordset);
     std::shared_ptr<ado::Recordset> DataSource() const;
     void ReBind();
-    // Shows the Recordset's changes now.
+    // Shows the Recordset's changes now (from a handler of the grid's events: right after it).
     void Refresh();
 
     bool AllowUpdate() const { return m_allowUpdate; }
@@ -210,6 +210,7 @@ private:
     bool m_openingReadOnly = false;
     QPersistentModelIndex m_readOnlyCell;
     bool m_syncPending = false;
+    int m_callbackDepth = 0;
     QStringList m_boundFields;
     bool m_headerPressed = false;
     int m_resizeCol = -1;

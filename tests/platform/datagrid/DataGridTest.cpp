@@ -280,6 +280,27 @@ TEST_F(GridOnDatabase, ACellEditedWithKeysIsWrittenWhenTheOwnerUpdatesTheBatch)
     EXPECT_EQ(rs()->AbsolutePosition(), 3);
 }
 
+TEST_F(GridOnDatabase, AnOwnerThatRequeriesWhileAnEditEndsKeepsTheGridWhole)
+{
+    bind(QStringLiteral("select id, name from goods order by id"));
+    QObject::connect(&grid, &DataGrid::AfterColEdit, &grid, [this](int) {
+        rs()->UpdateBatch(ado::adAffectCurrent);
+        conn->Execute(QStringLiteral("delete from goods where id = 3"));
+        rs()->Requery();
+        grid.Refresh();
+    });
+    clickCell(1, 1);
+    grid.setFocus();
+    type(QStringLiteral("Kiwi"));
+    press(Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(grid.EditActive());
+    EXPECT_EQ(grid.model()->rowCount(), 2);
+    EXPECT_EQ(grid.model()->index(1, 1).data().toString(), "Kiwi");
+    EXPECT_EQ(grid.currentIndex().row(), rs()->AbsolutePosition() - 1);
+    EXPECT_EQ(scalar(QStringLiteral("select name from goods where id = 2")), "Kiwi");
+}
+
 TEST_F(GridOnDatabase, ARefusedWriteIsReportedAndTheCellRestoredByCancelUpdate)
 {
     bind(QStringLiteral("select id, name from goods order by id"));
