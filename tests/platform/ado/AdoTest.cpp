@@ -20,8 +20,8 @@ using namespace ado;
 
 namespace {
 
-// The tests' database: made at the start; master while the engine cannot make databases.
-QString kDatabase = QStringLiteral("adotest");
+// The tests' database, made by the first suite.
+const QString kDatabase = QStringLiteral("adotest");
 
 QString oleDbString(const QString &database, const QString &user = QString(),
                     const QString &password = QString(), const QString &server = shell::computerName())
@@ -69,11 +69,7 @@ protected:
             auto probe = Connection::create();
             probe->Open(oleDbString(kDatabase));
         } catch (const Error &) {
-            try {
-                master->Execute(QStringLiteral("CREATE DATABASE ") + kDatabase);
-            } catch (const Error &) {
-                kDatabase = QStringLiteral("master"); // waiting for CREATE DATABASE in the engine
-            }
+            master->Execute(QStringLiteral("CREATE DATABASE ") + kDatabase);
         }
         master->Close();
     }
