@@ -1,0 +1,542 @@
+#include "ado/Variant.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+namespace ado {
+
+bool isTextType(DataType t)
+{
+    switch (t) {
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+    case adGUID:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBinaryType(DataType t)
+{
+    return t == adBinary || t == adVarBinary || t == adLongVarBinary;
+}
+
+bool isIntegerType(DataType t)
+{
+    return t == adTinyInt || t == adUnsignedTinyInt || t == adSmallInt || t == adInteger
+        || t == adBigInt;
+}
+
+bool isExactNumericType(DataType t)
+{
+    return t == adNumeric || t == adDecimal || t == adCurrency;
+}
+
+bool isNumberType(DataType t)
+{
+    return isIntegerType(t) || isExactNumericType(t) || t == adSingle || t == adDouble;
+}
+
+bool isDateType(DataType t)
+{
+    return t == adDBTimeStamp || t == adDate;
+}
+
+bool isLongType(DataType t)
+{
+    return t == adLongVarChar || t == adLongVarWChar || t == adLongVarBinary;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decimal
+
+namespace {
+
+__int128 pow10(int n)
+{
+    __int128 r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+QString int128ToString(__int128 v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    const bool negative = v < 0;
+    unsigned __int128 u = negative ? (unsigned __int128)(-(v + 1)) + 1 : (unsigned __int128)v;
+    char buf[64];
+    int n = 0;
+    while (u > 0) {
+        buf[n++] = char('0' + int(u % 10));
+        u /= 10;
+    }
+    QString s;
+    s.reserve(n + 1);
+    if (negative)
+        s += u'-';
+    while (n > 0)
+        s += QLatin1Char(buf[--n]);
+    return s;
+}
+
+constexpr int kMaxDigits = 38;
+
+} // namespace
+
+QString Decimal::toString() const
+{
+    const bool negative = units < 0;
+    QString digits = int128ToString(negative ? -units : units);
+    if (scale > 0) {
+        if (digits.size() <= scale)
+            digits = QString(scale - digits.size() + 1, u'0') + digits;
+        digits.insert(digits.size() - scale, u'.');
+    }
+    return negative ? u'-' + digits : digits;
+}
+
+double Decimal::toDouble() const
+{
+    // Through the text, so that 0.1 gives the double nearest to 0.1.
+    return toString().toDouble();
+}
+
+Decimal Decimal::rescaled(int newScale) const
+{
+    Decimal r;
+    r.scale = newScale;
+    if (newScale >= scale) {
+        r.units = units * pow10(newScale - scale);
+    } else {
+        const __int128 div = pow10(scale - newScale);
+        __int128 q = units / div;
+        const __int128 rem = units % div;
+        if ((rem < 0 ? -rem : rem) * 2 >= div)
+            q += units < 0 ? -1 : 1;
+        r.units = q;
+    }
+    return r;
+}
+
+bool Decimal::parse(const QString &text, Decimal *out)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    int i = 0;
+    bool negative = false;
+    if (s[0] == u'-' || s[0] == u'+') {
+        negative = s[0] == u'-';
+        ++i;
+    }
+    __int128 units = 0;
+    int digits = 0;
+    int scale = 0;
+    bool point = false;
+    bool any = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        any = true;
+        if (units != 0 || c != u'0')
+            ++digits;
+        if (digits > kMaxDigits)
+            return false;
+        units = units * 10 + (c.unicode() - '0');
+        if (point)
+            ++scale;
+    }
+    if (!any)
+        return false;
+    out->units = negative ? -units : units;
+    out->scale = scale;
+    return true;
+}
+
+Decimal Decimal::fromDouble(double d, int scale)
+{
+    Decimal r;
+    if (!std::isfinite(d) || !parse(QString::number(d, 'f', scale), &r))
+        return Decimal{0, scale};
+    return r;
+}
+
+int Decimal::compare(const Decimal &a, const Decimal &b)
+{
+    const int s = std::max(a.scale, b.scale);
+    const Decimal x = a.rescaled(s);
+    const Decimal y = b.rescaled(s);
+    return x.units < y.units ? -1 : (x.units > y.units ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variant
+
+Variant Variant::null()
+{
+    Variant v;
+    v.m_null = true;
+    return v;
+}
+
+Variant::Variant(int v, DataType t) : m_type(t), m_data(qint64(v)) {}
+Variant::Variant(qint64 v, DataType t) : m_type(t), m_data(v) {}
+Variant::Variant(bool v) : m_type(adBoolean), m_data(qint64(v ? 1 : 0)) {}
+Variant::Variant(double v, DataType t) : m_type(t), m_data(v) {}
+Variant::Variant(const Decimal &v, DataType t) : m_type(t), m_data(v) {}
+Variant::Variant(const QString &v, DataType t) : m_type(t), m_data(v) {}
+Variant::Variant(const char *utf8) : m_type(adVarWChar), m_data(QString::fromUtf8(utf8)) {}
+Variant::Variant(const QDateTime &v, DataType t) : m_type(t), m_data(v) {}
+Variant::Variant(const QByteArray &v, DataType t) : m_type(t), m_data(v) {}
+
+VarType Variant::varType() const
+{
+    if (m_null)
+        return VT_NULL;
+    switch (m_type) {
+    case adEmpty: return VT_EMPTY;
+    case adSmallInt: return VT_I2;
+    case adInteger: return VT_I4;
+    case adSingle: return VT_R4;
+    case adDouble: return VT_R8;
+    case adCurrency: return VT_CY;
+    case adDate:
+    case adDBTimeStamp: return VT_DATE;
+    case adBoolean: return VT_BOOL;
+    case adDecimal:
+    case adNumeric: return VT_DECIMAL;
+    case adTinyInt: return VT_I1;
+    case adUnsignedTinyInt: return VT_UI1;
+    case adBigInt: return VT_I8;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return VT_ARRAY_UI1;
+    default: return VT_BSTR; // the text types and adGUID
+    }
+}
+
+namespace {
+
+const QString kDateFormats[] = {
+    QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd hh:mm:ss"),
+    QStringLiteral("yyyy-MM-dd hh:mm"),        QStringLiteral("yyyy-MM-dd"),
+    QStringLiteral("yyyy/M/d h:mm:ss"),        QStringLiteral("yyyy/M/d h:mm"),
+    QStringLiteral("yyyy/M/d"),                QStringLiteral("yyyy-M-d"),
+    QStringLiteral("yyyyMMdd"),                QStringLiteral("yyyy-MM-ddThh:mm:ss"),
+};
+
+bool parseDate(const QString &text, QDateTime *out)
+{
+    const QString s = text.trimmed();
+    for (const QString &f : kDateFormats) {
+        QDateTime dt = QDateTime::fromString(s, f);
+        if (dt.isValid()) {
+            *out = dt;
+            return true;
+        }
+    }
+    return false;
+}
+
+// OLE automation dates: days since 1899-12-30, the fraction being the time of day.
+QDateTime fromOleDate(double d)
+{
+    const QDate base(1899, 12, 30);
+    const double days = std::floor(d);
+    const double frac = std::fabs(d - days);
+    return QDateTime(base.addDays(qint64(days)), QTime(0, 0).addMSecs(int(std::llround(frac * 86400000.0))));
+}
+
+bool inRange(qint64 v, DataType t)
+{
+    switch (t) {
+    case adTinyInt: return v >= -128 && v <= 127;
+    case adUnsignedTinyInt: return v >= 0 && v <= 255;
+    case adSmallInt: return v >= -32768 && v <= 32767;
+    case adInteger: return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    default: return true;
+    }
+}
+
+} // namespace
+
+qint64 Variant::toInt64(bool *ok) const
+{
+    bool good = true;
+    qint64 r = 0;
+    if (const auto *i = std::get_if<qint64>(&m_data)) {
+        r = *i;
+    } else if (const auto *d = std::get_if<double>(&m_data)) {
+        good = std::isfinite(*d) && std::fabs(*d) < 9.2e18;
+        r = good ? qint64(std::llround(*d)) : 0;
+    } else if (const auto *dec = std::get_if<Decimal>(&m_data)) {
+        const Decimal z = dec->rescaled(0);
+        good = z.units <= std::numeric_limits<qint64>::max() && z.units >= std::numeric_limits<qint64>::min();
+        r = good ? qint64(z.units) : 0;
+    } else if (const auto *s = std::get_if<QString>(&m_data)) {
+        Decimal dec2;
+        if (Decimal::parse(*s, &dec2))
+            return Variant(dec2).toInt64(ok);
+        good = false;
+    } else {
+        good = false;
+    }
+    if (ok)
+        *ok = good;
+    return r;
+}
+
+int Variant::toInt(bool *ok) const
+{
+    bool good = false;
+    const qint64 v = toInt64(&good);
+    good = good && inRange(v, adInteger);
+    if (ok)
+        *ok = good;
+    return good ? int(v) : 0;
+}
+
+double Variant::toDouble(bool *ok) const
+{
+    bool good = true;
+    double r = 0;
+    if (const auto *i = std::get_if<qint64>(&m_data))
+        r = double(*i);
+    else if (const auto *d = std::get_if<double>(&m_data))
+        r = *d;
+    else if (const auto *dec = std::get_if<Decimal>(&m_data))
+        r = dec->toDouble();
+    else if (const auto *s = std::get_if<QString>(&m_data))
+        r = s->trimmed().toDouble(&good);
+    else if (const auto *dt = std::get_if<QDateTime>(&m_data))
+        r = double(QDate(1899, 12, 30).daysTo(dt->date())) + dt->time().msecsSinceStartOfDay() / 86400000.0;
+    else
+        good = false;
+    if (ok)
+        *ok = good;
+    return r;
+}
+
+Decimal Variant::toDecimal(bool *ok) const
+{
+    bool good = true;
+    Decimal r;
+    if (const auto *i = std::get_if<qint64>(&m_data))
+        r = Decimal{*i, 0};
+    else if (const auto *d = std::get_if<double>(&m_data))
+        good = std::isfinite(*d) && Decimal::parse(QString::number(*d, 'g', 15), &r);
+    else if (const auto *dec = std::get_if<Decimal>(&m_data))
+        r = *dec;
+    else if (const auto *s = std::get_if<QString>(&m_data)) {
+        good = Decimal::parse(*s, &r);
+        if (!good) { // "1e3" and the like
+            const double d = s->trimmed().toDouble(&good);
+            if (good)
+                good = Decimal::parse(QString::number(d, 'g', 15), &r);
+        }
+    } else
+        good = false;
+    if (ok)
+        *ok = good;
+    return good ? r : Decimal{};
+}
+
+bool Variant::toBool(bool *ok) const
+{
+    bool good = true;
+    bool r = false;
+    if (const auto *s = std::get_if<QString>(&m_data)) {
+        const QString t = s->trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            r = true;
+        else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            r = false;
+        else
+            r = toDouble(&good) != 0;
+    } else if (std::holds_alternative<qint64>(m_data) || std::holds_alternative<double>(m_data)
+               || std::holds_alternative<Decimal>(m_data)) {
+        r = toDouble(&good) != 0;
+    } else {
+        good = false;
+    }
+    if (ok)
+        *ok = good;
+    return good && r;
+}
+
+QDateTime Variant::toDateTime(bool *ok) const
+{
+    bool good = true;
+    QDateTime r;
+    if (const auto *dt = std::get_if<QDateTime>(&m_data))
+        r = *dt;
+    else if (const auto *s = std::get_if<QString>(&m_data))
+        good = parseDate(*s, &r);
+    else if (std::holds_alternative<double>(m_data) || std::holds_alternative<qint64>(m_data)
+             || std::holds_alternative<Decimal>(m_data))
+        r = fromOleDate(toDouble());
+    else
+        good = false;
+    if (ok)
+        *ok = good;
+    return r;
+}
+
+QString Variant::toString() const
+{
+    if (const auto *s = std::get_if<QString>(&m_data))
+        return *s;
+    if (const auto *i = std::get_if<qint64>(&m_data)) {
+        if (m_type == adBoolean)
+            return *i ? QStringLiteral("True") : QStringLiteral("False");
+        return QString::number(*i);
+    }
+    if (const auto *d = std::get_if<double>(&m_data))
+        return QString::number(*d, 'g', m_type == adSingle ? 7 : 15);
+    if (const auto *dec = std::get_if<Decimal>(&m_data)) {
+        // As the automation conversion gives it: no trailing zeros after the point.
+        QString s = dec->toString();
+        if (s.contains(u'.')) {
+            while (s.endsWith(u'0'))
+                s.chop(1);
+            if (s.endsWith(u'.'))
+                s.chop(1);
+        }
+        return s;
+    }
+    if (const auto *dt = std::get_if<QDateTime>(&m_data)) {
+        if (dt->time() == QTime(0, 0))
+            return dt->toString(QStringLiteral("yyyy-MM-dd"));
+        return dt->toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    return QString();
+}
+
+QByteArray Variant::toBytes() const
+{
+    if (const auto *b = std::get_if<QByteArray>(&m_data))
+        return *b;
+    return QByteArray();
+}
+
+bool Variant::convertTo(DataType t, Variant *out) const
+{
+    if (isNullOrEmpty() || t == adEmpty || t == adVariant || t == m_type) {
+        *out = *this;
+        return true;
+    }
+    bool ok = true;
+    if (isTextType(t)) {
+        if (std::holds_alternative<QByteArray>(m_data))
+            return false;
+        *out = Variant(toString(), t);
+    } else if (isIntegerType(t)) {
+        const qint64 v = toInt64(&ok);
+        if (!ok || !inRange(v, t))
+            return false;
+        *out = Variant(v, t);
+    } else if (t == adBoolean) {
+        const bool b = toBool(&ok);
+        if (!ok)
+            return false;
+        *out = Variant(b);
+    } else if (t == adSingle || t == adDouble) {
+        const double d = toDouble(&ok);
+        if (!ok || std::holds_alternative<QDateTime>(m_data))
+            return false;
+        *out = Variant(d, t);
+    } else if (isExactNumericType(t)) {
+        Decimal d = toDecimal(&ok);
+        if (!ok)
+            return false;
+        if (t == adCurrency)
+            d = d.rescaled(4);
+        *out = Variant(d, t);
+    } else if (isDateType(t)) {
+        const QDateTime dt = toDateTime(&ok);
+        if (!ok || !dt.isValid())
+            return false;
+        *out = Variant(dt, t);
+    } else if (isBinaryType(t)) {
+        const auto *b = std::get_if<QByteArray>(&m_data);
+        if (!b)
+            return false;
+        *out = Variant(*b, t);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int Variant::compare(const Variant &a, const Variant &b)
+{
+    const bool an = a.isNullOrEmpty();
+    const bool bn = b.isNullOrEmpty();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+
+    const auto &ad = a.m_data;
+    const auto &bd = b.m_data;
+    auto sign = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+
+    if (std::holds_alternative<QString>(ad) && std::holds_alternative<QString>(bd))
+        return std::get<QString>(ad).compare(std::get<QString>(bd), Qt::CaseInsensitive);
+    if (std::holds_alternative<QByteArray>(ad) || std::holds_alternative<QByteArray>(bd))
+        return sign(a.toBytes(), b.toBytes());
+    if (std::holds_alternative<QDateTime>(ad) || std::holds_alternative<QDateTime>(bd)) {
+        bool ok1 = false, ok2 = false;
+        const QDateTime x = a.toDateTime(&ok1);
+        const QDateTime y = b.toDateTime(&ok2);
+        if (ok1 && ok2)
+            return sign(x, y);
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    }
+    // At least one number: compare as numbers when the other side reads as one.
+    if (std::holds_alternative<qint64>(ad) && std::holds_alternative<qint64>(bd))
+        return sign(std::get<qint64>(ad), std::get<qint64>(bd));
+    if (std::holds_alternative<double>(ad) || std::holds_alternative<double>(bd)) {
+        bool ok1 = false, ok2 = false;
+        const double x = a.toDouble(&ok1);
+        const double y = b.toDouble(&ok2);
+        if (ok1 && ok2)
+            return sign(x, y);
+    } else {
+        bool ok1 = false, ok2 = false;
+        const Decimal x = a.toDecimal(&ok1);
+        const Decimal y = b.toDecimal(&ok2);
+        if (ok1 && ok2)
+            return Decimal::compare(x, y);
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+}
+
+bool Variant::sameAs(const Variant &other) const
+{
+    if (m_null != other.m_null || m_type != other.m_type)
+        return false;
+    if (m_data.index() != other.m_data.index())
+        return false;
+    if (const auto *d = std::get_if<Decimal>(&m_data)) {
+        const Decimal &e = std::get<Decimal>(other.m_data);
+        return d->units == e.units && d->scale == e.scale;
+    }
+    return m_data == other.m_data;
+}
+
+} // namespace ado
