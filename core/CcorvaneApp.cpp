@@ -9,6 +9,12 @@
 
 #include "panes/initfont.h"
 
+#ifdef CORVANE_HAS_ENGINE
+#include "ado/Command.h"
+#include "ado/Connection.h"
+#include "ado/Recordset.h"
+#endif
+
 #include "profile/PrivateProfile.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
@@ -205,11 +211,16 @@ bool CcorvaneApp::CopyFolderFiles(const QString &source, const QString &target)
 
 void CcorvaneApp::CreateAdoObjects()
 {
-    // The shared Recordset, Connection and Command come with the ADO layer; until it exists
-    // the pointers stay null, which the design allows for a failed creation.
+#ifdef CORVANE_HAS_ENGINE
+    g_recordset = ado::Recordset::create();
+    g_connection = ado::Connection::create();
+    g_command = ado::Command::create();
+#else
+    // Without the database engine the pointers stay null, as after a failed creation.
     g_recordset.reset();
     g_connection.reset();
     g_command.reset();
+#endif
 }
 
 void CcorvaneApp::CreateSharedObjects()
