@@ -1,0 +1,227 @@
+#include "Catalog.h"
+
+#include "Sqlite.h"
+#include "Values.h"
+
+namespace sqlserver {
+
+QString quoteId(const QString &name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+QString quoteText(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + t + u'\'';
+}
+
+QString TableMeta::qualified() const { return quoteId(db) + u'.' + quoteId(sqlName); }
+
+int TableMeta::columnIndex(const QString &n) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void Catalog::ensure(sqlite3 *db, const QString &schema)
+{
+    const QString s = quoteId(schema) + u'.';
+    execSql(db, QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS %1__tsql_tables(schema TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE,"
+        " sqlname TEXT, ident_seed INTEGER, ident_step INTEGER, ident_current INTEGER,"
+        " PRIMARY KEY(schema, name));"
+        "CREATE TABLE IF NOT EXISTS %1__tsql_columns(sqlname TEXT, ord INTEGER, name TEXT,"
+        " type INTEGER, length INTEGER, prec INTEGER, scale INTEGER, nullable INTEGER,"
+        " ident INTEGER, deftext TEXT, PRIMARY KEY(sqlname, ord));"
+        "CREATE TABLE IF NOT EXISTS %1__tsql_constraints(sqlname TEXT, name TEXT COLLATE NOCASE,"
+        " kind TEXT, columns TEXT, checktext TEXT);"
+        "CREATE TABLE IF NOT EXISTS %1__tsql_indexes(sqlname TEXT, name TEXT COLLATE NOCASE,"
+        " isunique INTEGER, columns TEXT);").arg(s));
+}
+
+QString Catalog::dbFor(const QString &name)
+{
+    if (name.startsWith(QLatin1String("##")))
+        return QStringLiteral("tempdb");
+    if (name.startsWith(u'#'))
+        return QStringLiteral("temp");
+    return QStringLiteral("db");
+}
+
+TableMetaP Catalog::find(const QString &schemaIn, const QString &name)
+{
+    const QString db = dbFor(name);
+    const QString schema = db == QLatin1String("db") && !schemaIn.isEmpty() ? schemaIn
+                                                                               : QStringLiteral("dbo");
+    const QString key = schema.toLower() + u'.' + name.toLower();
+    auto it = m_cache.find(key);
+    if (it != m_cache.end())
+        return it.value();
+    const QString p = quoteId(db) + u'.';
+    SqlStmt q(m_db, QStringLiteral("SELECT name, sqlname, ident_seed, ident_step, schema FROM %1__tsql_tables"
+                                   " WHERE schema = ?1 AND name = ?2").arg(p));
+    q.bind(1, schema);
+    q.bind(2, name);
+    if (!q.step())
+        return nullptr;
+    auto t = std::make_shared<TableMeta>();
+    t->name = q.text(0);
+    t->sqlName = q.text(1);
+    t->identitySeed = q.integer(2);
+    t->identityStep = q.integer(3);
+    t->schema = q.text(4);
+    t->db = db;
+    SqlStmt c(m_db, QStringLiteral("SELECT name, type, length, prec, scale, nullable, ident, deftext"
+                                   " FROM %1__tsql_columns WHERE sqlname = ?1 ORDER BY ord").arg(p));
+    c.bind(1, t->sqlName);
+    while (c.step()) {
+        ColumnMeta m;
+        m.name = c.text(0);
+        m.type.type = SqlType(c.integer(1));
+        m.type.length = int(c.integer(2));
+        m.type.precision = int(c.integer(3));
+        m.type.scale = int(c.integer(4));
+        m.nullable = c.integer(5) != 0;
+        m.identity = c.integer(6) != 0;
+        m.defaultText = c.text(7);
+        if (m.identity)
+            t->identityColumn = t->columns.size();
+        t->columns.push_back(m);
+    }
+    SqlStmt k(m_db, QStringLiteral("SELECT name, kind, columns, checktext FROM %1__tsql_constraints"
+                                   " WHERE sqlname = ?1 ORDER BY rowid").arg(p));
+    k.bind(1, t->sqlName);
+    while (k.step()) {
+        ConstraintMeta m;
+        m.name = k.text(0);
+        m.kind = k.text(1);
+        m.columns = k.text(2).split(u'\x1f', Qt::SkipEmptyParts);
+        m.checkText = k.text(3);
+        if (m.kind == QLatin1String("PK"))
+            for (const QString &col : m.columns) {
+                const int i = t->columnIndex(col);
+                if (i >= 0)
+                    t->columns[i].isKey = true;
+            }
+        t->constraints.push_back(m);
+    }
+    SqlStmt x(m_db, QStringLiteral("SELECT name, isunique, columns FROM %1__tsql_indexes"
+                                   " WHERE sqlname = ?1 ORDER BY rowid").arg(p));
+    x.bind(1, t->sqlName);
+    while (x.step()) {
+        IndexMeta m;
+        m.name = x.text(0);
+        m.unique = x.integer(1) != 0;
+        m.columns = x.text(2).split(u'\x1f', Qt::SkipEmptyParts);
+        t->indexes.push_back(m);
+    }
+    m_cache.insert(key, t);
+    return t;
+}
+
+void Catalog::remove(const TableMeta &t)
+{
+    const QString p = quoteId(t.db) + u'.';
+    for (const char *table : {"__tsql_columns", "__tsql_constraints", "__tsql_indexes"}) {
+        SqlStmt d(m_db, QStringLiteral("DELETE FROM %1%2 WHERE sqlname = ?1").arg(p, QLatin1String(table)));
+        d.bind(1, t.sqlName);
+        d.step();
+    }
+    SqlStmt d(m_db, QStringLiteral("DELETE FROM %1__tsql_tables WHERE sqlname = ?1").arg(p));
+    d.bind(1, t.sqlName);
+    d.step();
+    m_cache.clear();
+}
+
+void Catalog::save(const TableMeta &t)
+{
+    const QString p = quoteId(t.db) + u'.';
+    qint64 current = t.identitySeed - t.identityStep;
+    {
+        SqlStmt q(m_db, QStringLiteral("SELECT ident_current FROM %1__tsql_tables WHERE sqlname = ?1").arg(p));
+        q.bind(1, t.sqlName);
+        if (q.step() && !q.isNull(0))
+            current = q.integer(0);
+    }
+    remove(t);
+    SqlStmt ins(m_db, QStringLiteral("INSERT INTO %1__tsql_tables VALUES (?1, ?2, ?3, ?4, ?5, ?6)").arg(p));
+    ins.bind(1, t.schema);
+    ins.bind(2, t.name);
+    ins.bind(3, t.sqlName);
+    ins.bind(4, t.identitySeed);
+    ins.bind(5, t.identityStep);
+    ins.bind(6, current);
+    ins.step();
+    SqlStmt col(m_db, QStringLiteral("INSERT INTO %1__tsql_columns VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)").arg(p));
+    for (int i = 0; i < t.columns.size(); ++i) {
+        const ColumnMeta &c = t.columns[i];
+        col.reset();
+        col.bind(1, t.sqlName);
+        col.bind(2, qint64(i));
+        col.bind(3, c.name);
+        col.bind(4, qint64(c.type.type));
+        col.bind(5, qint64(c.type.length));
+        col.bind(6, qint64(c.type.precision));
+        col.bind(7, qint64(c.type.scale));
+        col.bind(8, qint64(c.nullable));
+        col.bind(9, qint64(c.identity));
+        col.bind(10, c.defaultText);
+        col.step();
+    }
+    SqlStmt k(m_db, QStringLiteral("INSERT INTO %1__tsql_constraints VALUES (?1,?2,?3,?4,?5)").arg(p));
+    for (const ConstraintMeta &c : t.constraints) {
+        k.reset();
+        k.bind(1, t.sqlName);
+        k.bind(2, c.name);
+        k.bind(3, c.kind);
+        k.bind(4, c.columns.join(u'\x1f'));
+        k.bind(5, c.checkText);
+        k.step();
+    }
+    SqlStmt x(m_db, QStringLiteral("INSERT INTO %1__tsql_indexes VALUES (?1,?2,?3,?4)").arg(p));
+    for (const IndexMeta &m : t.indexes) {
+        x.reset();
+        x.bind(1, t.sqlName);
+        x.bind(2, m.name);
+        x.bind(3, qint64(m.unique));
+        x.bind(4, m.columns.join(u'\x1f'));
+        x.step();
+    }
+    m_cache.clear();
+}
+
+qint64 Catalog::identityCurrent(const TableMeta &t)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT ident_current FROM %1.__tsql_tables WHERE sqlname = ?1")
+                        .arg(quoteId(t.db)));
+    q.bind(1, t.sqlName);
+    if (q.step())
+        return q.integer(0);
+    return t.identitySeed - t.identityStep;
+}
+
+void Catalog::setIdentityCurrent(const TableMeta &t, qint64 v)
+{
+    SqlStmt q(m_db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1")
+                        .arg(quoteId(t.db)));
+    q.bind(1, t.sqlName);
+    q.bind(2, v);
+    q.step();
+}
+
+QStringList Catalog::tableNames(const QString &db)
+{
+    QStringList names;
+    SqlStmt q(m_db, QStringLiteral("SELECT name FROM %1.__tsql_tables ORDER BY name").arg(quoteId(db)));
+    while (q.step())
+        names << q.text(0);
+    return names;
+}
+
+} // namespace sqlserver

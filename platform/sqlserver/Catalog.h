@@ -1,0 +1,91 @@
+#pragma once
+// The catalog kept in each database file: every table's columns with their declared T-SQL
+// types, identity, defaults, key and check constraints and indexes. SQLite keeps the rows;
+// these tables keep what T-SQL knows about them.
+
+#include "SqlServer.h"
+
+#include <QHash>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace sqlserver {
+
+struct ColumnMeta
+{
+    QString name;
+    TypeInfo type;
+    bool nullable = true;
+    bool identity = false;
+    QString defaultText; // T-SQL expression text, "" when none
+    bool isKey = false;
+};
+
+struct ConstraintMeta
+{
+    QString name;
+    QString kind; // PK, UQ, CK
+    QStringList columns;
+    QString checkText;
+};
+
+struct IndexMeta
+{
+    QString name;
+    bool unique = false;
+    QStringList columns;
+};
+
+struct TableMeta
+{
+    QString name;   // as created
+    QString schema; // dbo, or an owner
+    QString db;     // SQLite schema: db (current database), temp, tempdb
+    QString sqlName; // SQLite table name
+    QVector<ColumnMeta> columns;
+    QVector<ConstraintMeta> constraints;
+    QVector<IndexMeta> indexes;
+    qint64 identitySeed = 1, identityStep = 1;
+    int identityColumn = -1;
+    QString qualified() const; // "main"."x"
+    int columnIndex(const QString &name) const; // -1 when missing (case-insensitive)
+};
+using TableMetaP = std::shared_ptr<const TableMeta>;
+
+// SQL-quote an identifier for SQLite.
+QString quoteId(const QString &name);
+QString quoteText(const QString &text);
+
+class Catalog
+{
+public:
+    explicit Catalog(sqlite3 *db) : m_db(db) {}
+
+    // Creates the catalog tables in an SQLite schema when missing.
+    static void ensure(sqlite3 *db, const QString &schema);
+
+    // Where a T-SQL table name lives: #x in temp, ##x in tempdb, else db (the current
+    // database, attached under that name).
+    static QString dbFor(const QString &name);
+
+    TableMetaP find(const QString &schema, const QString &name);
+    bool exists(const QString &schema, const QString &name) { return find(schema, name) != nullptr; }
+    void save(const TableMeta &t); // replaces the entry
+    void remove(const TableMeta &t);
+    void invalidate() { m_cache.clear(); }
+
+    // Identity: the last value given (or seed - step before the first).
+    qint64 identityCurrent(const TableMeta &t);
+    void setIdentityCurrent(const TableMeta &t, qint64 v);
+
+    // Every table of a database schema (main), names only.
+    QStringList tableNames(const QString &db = QStringLiteral("db"));
+
+private:
+    sqlite3 *m_db;
+    QHash<QString, TableMetaP> m_cache;
+};
+
+} // namespace sqlserver

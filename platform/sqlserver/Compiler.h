@@ -1,0 +1,127 @@
+#pragma once
+// The binder and translator: resolves names against the catalog, gives every expression its
+// T-SQL type and writes the SQLite SQL that computes it (with the user functions of
+// Functions.h). Values are in their storage form (Values.h).
+
+#include "Ast.h"
+#include "Catalog.h"
+#include "Sqlite.h"
+
+namespace sqlserver {
+
+// What the compiler asks of the session.
+class CompileHost
+{
+public:
+    virtual ~CompileHost() = default;
+    virtual TableMetaP findTable(const ObjectName &name) = 0;  // null when missing
+    virtual bool variable(const QString &name, TypeInfo *type, Value *value) = 0;
+    virtual Value systemVariable(const QString &name, TypeInfo *type) = 0; // 137-like error if unknown
+    virtual bool parameter(int index, TypeInfo *type, Value *value) = 0;
+    virtual QString tableKey(const TableMeta &t) = 0; // identity counter key
+};
+
+// An expression translated: its SQL and type.
+struct Typed
+{
+    QString sql;
+    TypeInfo type;
+    bool nullable = true;
+    bool isColumn = false;
+    bool literal = false; // a constant literal (sql is the literal)
+    Value constant;       // when literal
+    bool aggregate = false;
+    ColumnInfo base;      // when a plain column
+};
+
+struct ScopeColumn
+{
+    QString name;
+    TypeInfo type;
+    QString sql;
+    bool nullable = true;
+    ColumnInfo base;
+};
+
+struct ScopeSource
+{
+    QString alias;  // as the query names it
+    QString table;  // the table's name (for schema.table.column)
+    QString schema;
+    QVector<ScopeColumn> columns;
+    TableMetaP meta; // when a named table
+};
+
+struct Scope
+{
+    std::vector<ScopeSource> sources;
+    Scope *outer = nullptr;
+    bool unqualified = false; // column SQL without the source alias (check constraints)
+};
+
+struct CompiledQuery
+{
+    QString sql;
+    QVector<ColumnInfo> columns;
+    std::vector<Typed> items; // the output columns' types (sql = reference "cN")
+};
+
+Stored toStored(const Value &v, const TypeInfo &type); // converts to the type's storage form
+Value fromStored(const Stored &s, const TypeInfo &type);
+
+class Compiler
+{
+public:
+    explicit Compiler(CompileHost *host) : m_host(host) {}
+
+    // The parameters ?1.. that the produced SQL binds, in order.
+    const QVector<Stored> &binds() const { return m_binds; }
+    void clearBinds() { m_binds.clear(); }
+    void bindAll(SqlStmt &stmt) const;
+
+    CompiledQuery query(const Query &q, Scope *outer = nullptr);
+    Typed expr(const Expr &e, Scope &scope);
+    Typed condition(const Expr &e, Scope &scope); // a predicate: SQL yielding 1/0/NULL
+    QString convert(const Typed &from, const TypeInfo &to, int style = -1, bool assign = false);
+    QString convertForStore(const Typed &from, const ColumnMeta &to);
+
+    // The FROM clause: its SQL and the sources it adds to scope.
+    QString from(const std::vector<TableRefP> &refs, Scope &scope);
+    ScopeSource tableSource(const TableMetaP &t, const QString &alias, bool unqualified = false);
+
+    static TypeInfo commonType(const TypeInfo &a, const TypeInfo &b);
+    static QString literalSql(const Value &v, const TypeInfo &t);
+
+private:
+    struct CoreParts
+    {
+        std::vector<Typed> items;
+        QStringList names;
+        QString head;  // SELECT [DISTINCT]
+        QString tail;  // FROM ... WHERE ... GROUP BY ... HAVING
+        QString order; // ORDER BY (single core only)
+        QString limit;
+    };
+    CoreParts core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy);
+    QString orderClause(const std::vector<OrderItem> &order, const QStringList &names,
+                        const std::vector<Typed> &items, Scope *scope);
+    QString topLimit(const ExprP &top, bool percent, const QString &countSql, Scope &scope);
+
+    Typed column(const Expr &e, Scope &scope);
+    Typed function(const Expr &e, Scope &scope);
+    Typed aggregate(const Expr &e, Scope &scope);
+    Typed arithmetic(const Expr &e, Scope &scope);
+    Typed compare(const QString &op, const Typed &a, const Typed &b);
+    Typed caseExpr(const Expr &e, Scope &scope);
+    Typed cast(const Expr &e, Scope &scope);
+    Typed bindValue(const Value &v, const TypeInfo &t);
+    QString subquerySql(const Query &q, Scope &scope, TypeInfo *type = nullptr);
+
+    CompileHost *m_host;
+    QVector<Stored> m_binds;
+    int m_depth = 0;
+};
+
+bool isAggregateName(const QString &name);
+
+} // namespace sqlserver

@@ -1,0 +1,1318 @@
+#include "Functions.h"
+
+#include "Values.h"
+#include "text/Cp936.h"
+
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uscript.h>
+
+#include <QDate>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <cmath>
+#include <mutex>
+
+namespace sqlserver {
+
+// ---------------------------------------------------------------------------------------------
+// Collation
+
+static UCollator *collator()
+{
+    static UCollator *coll = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator *c = ucol_open("zh", &status);
+        if (U_FAILURE(status))
+            return static_cast<UCollator *>(nullptr);
+        ucol_setStrength(c, UCOL_SECONDARY); // case- and width-insensitive, accent-sensitive
+        // The zh tailoring puts Han before Latin; the server orders digits and Latin first.
+        const int32_t order[] = {USCRIPT_LATIN, USCRIPT_HAN};
+        ucol_setReorderCodes(c, order, 2, &status);
+        return c;
+    }();
+    return coll;
+}
+
+static int trimmedLength(const QChar *p, int n)
+{
+    while (n > 0 && p[n - 1] == u' ')
+        --n;
+    return n;
+}
+
+static bool simpleAscii(const QChar *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const ushort c = p[i].unicode();
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' '))
+            return false;
+    }
+    return true;
+}
+
+static int compareChars(const QChar *a, int na, const QChar *b, int nb)
+{
+    na = trimmedLength(a, na);
+    nb = trimmedLength(b, nb);
+    if (simpleAscii(a, na) && simpleAscii(b, nb)) {
+        const int n = qMin(na, nb);
+        for (int i = 0; i < n; ++i) {
+            ushort x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 'A' && x <= 'Z')
+                x += 32;
+            if (y >= 'A' && y <= 'Z')
+                y += 32;
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return na == nb ? 0 : na < nb ? -1 : 1;
+    }
+    UCollator *c = collator();
+    if (!c)
+        return QString::compare(QString(a, na), QString(b, nb), Qt::CaseInsensitive);
+    const UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar *>(a), na,
+                                            reinterpret_cast<const UChar *>(b), nb);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+int collateCompare(const QString &a, const QString &b)
+{
+    return compareChars(a.constData(), int(a.size()), b.constData(), int(b.size()));
+}
+
+static int sqliteCollate(void *, int na, const void *a, int nb, const void *b)
+{
+    const QString sa = QString::fromUtf8(static_cast<const char *>(a), na);
+    const QString sb = QString::fromUtf8(static_cast<const char *>(b), nb);
+    return collateCompare(sa, sb);
+}
+
+static bool charEqual(QChar a, QChar b)
+{
+    if (a == b)
+        return true;
+    if (a.unicode() < 128 && b.unicode() < 128)
+        return a.toLower() == b.toLower();
+    return compareChars(&a, 1, &b, 1) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// LIKE
+
+static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc)
+{
+    while (pi < p.size()) {
+        const QChar c = p[pi];
+        if (!esc.isNull() && c == esc && pi + 1 < p.size()) {
+            if (vi >= v.size() || !charEqual(v[vi], p[pi + 1]))
+                return false;
+            ++vi;
+            pi += 2;
+            continue;
+        }
+        if (c == u'%') {
+            while (pi < p.size() && p[pi] == u'%')
+                ++pi;
+            if (pi == p.size())
+                return true;
+            for (int k = vi; k <= v.size(); ++k)
+                if (likeAt(v, k, p, pi, esc))
+                    return true;
+            return false;
+        }
+        if (vi >= v.size())
+            return false;
+        if (c == u'_') {
+            ++vi;
+            ++pi;
+            continue;
+        }
+        if (c == u'[') {
+            const int close = p.indexOf(u']', pi + 2);
+            if (close > 0) {
+                int k = pi + 1;
+                bool negate = false;
+                if (p[k] == u'^') {
+                    negate = true;
+                    ++k;
+                }
+                bool found = false;
+                const QChar x = v[vi];
+                for (; k < close; ++k) {
+                    if (k + 2 < close && p[k + 1] == u'-') {
+                        QChar lo = p[k].toLower(), hi = p[k + 2].toLower();
+                        const QChar xl = x.toLower();
+                        if (xl >= lo && xl <= hi)
+                            found = true;
+                        k += 2;
+                    } else if (charEqual(x, p[k])) {
+                        found = true;
+                    }
+                }
+                if (found == negate)
+                    return false;
+                ++vi;
+                pi = close + 1;
+                continue;
+            }
+        }
+        if (!charEqual(v[vi], c))
+            return false;
+        ++vi;
+        ++pi;
+    }
+    // trailing blanks of the value do not spoil a match
+    while (vi < v.size() && v[vi] == u' ')
+        ++vi;
+    return vi == v.size();
+}
+
+bool likeMatch(const QString &value, const QString &pattern, QChar escape)
+{
+    return likeAt(value, 0, pattern, 0, escape);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+bool textToInteger(const QString &text, qint64 *out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *out = 0;
+        return true;
+    }
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool textToUnits(const QString &text, int scale, qint64 *out)
+{
+    Decimal d;
+    if (!Decimal::parse(text, &d))
+        return false;
+    __int128 u;
+    if (!rescale(d.units, d.scale, scale, &u))
+        return false;
+    if (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min())
+        return false;
+    *out = qint64(u);
+    return true;
+}
+
+bool textToFloat(const QString &text, double *out)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return false;
+    *out = v;
+    return true;
+}
+
+QString unitsToText(qint64 units, int scale)
+{
+    Decimal d;
+    d.units = units;
+    d.scale = scale;
+    return d.toString();
+}
+
+QString convertErrorText(const QString &value, const QString &fromType, const QString &toType)
+{
+    return QStringLiteral("在将 %1 值 '%2' 转换成数据类型 %3 时失败。").arg(fromType, value, toType);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQLite glue
+
+static QString argText(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+static bool argNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+static void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+static void resultError(sqlite3_context *ctx, int number, const QString &msg)
+{
+    const QByteArray u = (QStringLiteral("#%1#").arg(number) + msg).toUtf8();
+    sqlite3_result_error(ctx, u.constData(), int(u.size()));
+}
+
+#define ANY_NULL_RETURNS_NULL(n)                                                              \
+    for (int i_ = 0; i_ < (n); ++i_)                                                          \
+        if (argNull(argv[i_])) {                                                              \
+            sqlite3_result_null(ctx);                                                         \
+            return;                                                                           \
+        }
+
+static const QString kOverflow = QStringLiteral("将 expression 转换为数据类型 numeric 时出现算术溢出错误。");
+
+static bool fits64(__int128 v)
+{
+    return v <= std::numeric_limits<qint64>::max() && v >= std::numeric_limits<qint64>::min();
+}
+
+static void resultUnits(sqlite3_context *ctx, __int128 v)
+{
+    if (!fits64(v)) {
+        resultError(ctx, ErrOverflow, kOverflow);
+        return;
+    }
+    sqlite3_result_int64(ctx, qint64(v));
+}
+
+// __like(value, pattern [, escape])
+static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    QChar esc;
+    if (argc > 2 && !argNull(argv[2])) {
+        const QString e = argText(argv[2]);
+        if (!e.isEmpty())
+            esc = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+}
+
+// __err(number, message): raises
+static void fnErr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    resultError(ctx, sqlite3_value_int(argv[0]), argText(argv[1]));
+}
+
+// __nz(x): x, or error 8134 when x is zero
+static void fnNz(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (argNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) == 0
+                                                      : sqlite3_value_double(argv[0]) == 0.0) {
+        resultError(ctx, ErrDivideByZero, QStringLiteral("遇到以零作除数错误。"));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// __fits(x, n, bytes): 1 when text x fits n characters (bytes: n CP936 bytes)
+static void fnFits(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (argNull(argv[0])) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const int n = sqlite3_value_int(argv[1]);
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]) <= n);
+        return;
+    }
+    QString s = argText(argv[0]);
+    const int len = sqlite3_value_int(argv[2]) ? text::cp936Length(s) : int(s.size());
+    sqlite3_result_int(ctx, len <= n);
+}
+
+// __dmul(a, b, drop): a * b with `drop` scale digits removed (rounded)
+static void fnDmul(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const __int128 p = __int128(sqlite3_value_int64(argv[0])) * sqlite3_value_int64(argv[1]);
+    __int128 r;
+    const int drop = sqlite3_value_int(argv[2]);
+    if (!rescale(p, drop, 0, &r)) {
+        resultError(ctx, ErrOverflow, kOverflow);
+        return;
+    }
+    resultUnits(ctx, r);
+}
+
+// __ddiv(a, b, shift): a * 10^shift / b, rounded half away from zero
+static void fnDdiv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const qint64 b = sqlite3_value_int64(argv[1]);
+    if (b == 0) {
+        resultError(ctx, ErrDivideByZero, QStringLiteral("遇到以零作除数错误。"));
+        return;
+    }
+    const int shift = sqlite3_value_int(argv[2]);
+    __int128 a = sqlite3_value_int64(argv[0]);
+    // one extra digit for the rounding
+    __int128 num;
+    if (!rescale(a, 0, shift + 1, &num)) {
+        resultError(ctx, ErrOverflow, kOverflow);
+        return;
+    }
+    __int128 q = num / b;
+    __int128 r;
+    rescale(q, 1, 0, &r);
+    resultUnits(ctx, r);
+}
+
+// __drs(a, from, to): rescale rounding half away from zero
+static void fnDrs(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    __int128 r;
+    if (!rescale(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]),
+                 sqlite3_value_int(argv[2]), &r)) {
+        resultError(ctx, ErrOverflow, kOverflow);
+        return;
+    }
+    resultUnits(ctx, r);
+}
+
+// __dtr(a, from, to): rescale truncating (to < from)
+static void fnDtr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const int from = sqlite3_value_int(argv[1]), to = sqlite3_value_int(argv[2]);
+    __int128 v = sqlite3_value_int64(argv[0]);
+    if (to >= from) {
+        __int128 r;
+        if (!rescale(v, from, to, &r)) {
+            resultError(ctx, ErrOverflow, kOverflow);
+            return;
+        }
+        resultUnits(ctx, r);
+        return;
+    }
+    resultUnits(ctx, v / pow10i(from - to));
+}
+
+// __f2d(x, scale): float to units, rounded
+static void fnF2d(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const double x = sqlite3_value_double(argv[0]) * std::pow(10.0, sqlite3_value_int(argv[1]));
+    if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) {
+        resultError(ctx, ErrOverflow, kOverflow);
+        return;
+    }
+    sqlite3_result_int64(ctx, qint64(std::llround(x)));
+}
+
+static QString valueTypeName(sqlite3_value *) { return QStringLiteral("nvarchar"); }
+
+// __s2i(x): text to integer, error 245
+static void fnS2i(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const QString s = argText(argv[0]);
+    qint64 v;
+    if (!textToInteger(s, &v)) {
+        resultError(ctx, ErrConvert, convertErrorText(s, valueTypeName(argv[0]), QStringLiteral("int")));
+        return;
+    }
+    sqlite3_result_int64(ctx, v);
+}
+
+// __s2d(x, scale): text to decimal units, error 8114
+static void fnS2d(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    qint64 v;
+    if (!textToUnits(s, sqlite3_value_int(argv[1]), &v)) {
+        resultError(ctx, ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 numeric 时出错。"));
+        return;
+    }
+    sqlite3_result_int64(ctx, v);
+}
+
+// __s2f(x): text to float, error 8114
+static void fnS2f(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    double v;
+    if (!textToFloat(argText(argv[0]), &v)) {
+        resultError(ctx, ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 float 时出错。"));
+        return;
+    }
+    sqlite3_result_double(ctx, v);
+}
+
+// __s2dt(x): text to stored datetime, error 241
+static void fnS2dt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    qint64 v;
+    if (!parseDateTimeText(argText(argv[0]), &v)) {
+        resultError(ctx, ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
+        return;
+    }
+    sqlite3_result_int64(ctx, v);
+}
+
+// __ntos(x, kind, scale): number to text: kind 0 integer, 1 decimal, 2 money, 3 float
+static void fnNtos(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const int kind = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    switch (kind) {
+    case 0: resultText(ctx, QString::number(sqlite3_value_int64(argv[0]))); return;
+    case 1: resultText(ctx, unitsToText(sqlite3_value_int64(argv[0]), scale)); return;
+    case 2: {
+        __int128 r;
+        rescale(sqlite3_value_int64(argv[0]), 4, 2, &r);
+        resultText(ctx, unitsToText(qint64(r), 2));
+        return;
+    }
+    default: resultText(ctx, floatToText(sqlite3_value_double(argv[0]))); return;
+    }
+}
+
+// __dt2s(x, style)
+static void fnDt2s(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    bool ok;
+    const QString s = dateStyleText(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]), &ok);
+    if (!ok) {
+        resultError(ctx, 281, QStringLiteral("%1 不是有效的样式号。").arg(sqlite3_value_int(argv[1])));
+        return;
+    }
+    resultText(ctx, s);
+}
+
+// __dtcheck(x): x when a valid datetime, else error 242
+static void fnDtCheck(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    if (!validStoredDate(sqlite3_value_int64(argv[0]))) {
+        resultError(ctx, 517, QStringLiteral("将日期添加到 datetime 列导致溢出。"));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// Date parts
+enum Part { PYear, PQuarter, PMonth, PDayOfYear, PDay, PWeek, PWeekday, PHour, PMinute, PSecond, PMs, PBad };
+
+static Part partOf(const QString &s)
+{
+    const QString p = s.toLower();
+    if (p == "year" || p == "yy" || p == "yyyy") return PYear;
+    if (p == "quarter" || p == "qq" || p == "q") return PQuarter;
+    if (p == "month" || p == "mm" || p == "m") return PMonth;
+    if (p == "dayofyear" || p == "dy" || p == "y") return PDayOfYear;
+    if (p == "day" || p == "dd" || p == "d") return PDay;
+    if (p == "week" || p == "wk" || p == "ww") return PWeek;
+    if (p == "weekday" || p == "dw" || p == "w") return PWeekday;
+    if (p == "hour" || p == "hh") return PHour;
+    if (p == "minute" || p == "mi" || p == "n") return PMinute;
+    if (p == "second" || p == "ss" || p == "s") return PSecond;
+    if (p == "millisecond" || p == "ms") return PMs;
+    return PBad;
+}
+
+static void badPart(sqlite3_context *ctx, const QString &fn, const QString &part)
+{
+    resultError(ctx, 155, QStringLiteral("'%1' 不是可以识别的 %2 选项。").arg(part, fn));
+}
+
+static qint64 addMonths(qint64 stored, qint64 months)
+{
+    const DateTime dt = dateTimeFromStored(stored);
+    int y, m, d;
+    civilFromDays(dt.days, &y, &m, &d);
+    qint64 total = qint64(y) * 12 + (m - 1) + months;
+    y = int(total / 12);
+    m = int(total % 12) + 1;
+    if (y < 1753 || y > 9999)
+        return std::numeric_limits<qint64>::min();
+    d = qMin(d, QDate(y, m, 1).daysInMonth());
+    return daysFromCivil(y, m, d) * kTicksPerDay + dt.ticks;
+}
+
+// __dtadd(part, n, x)
+static void fnDtAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    const QString ps = argText(argv[0]);
+    const Part p = partOf(ps);
+    const qint64 n = qint64(sqlite3_value_type(argv[1]) == SQLITE_FLOAT ? std::trunc(sqlite3_value_double(argv[1]))
+                                                                           : sqlite3_value_int64(argv[1]));
+    const qint64 x = sqlite3_value_int64(argv[2]);
+    qint64 r;
+    switch (p) {
+    case PYear: r = addMonths(x, n * 12); break;
+    case PQuarter: r = addMonths(x, n * 3); break;
+    case PMonth: r = addMonths(x, n); break;
+    case PDayOfYear:
+    case PDay:
+    case PWeekday: r = x + n * kTicksPerDay; break;
+    case PWeek: r = x + n * 7 * kTicksPerDay; break;
+    case PHour: r = x + n * 1080000; break;
+    case PMinute: r = x + n * 18000; break;
+    case PSecond: r = x + n * 300; break;
+    case PMs: r = x + qint64(std::llround(n * 0.3)); break;
+    default: badPart(ctx, QStringLiteral("dateadd"), ps); return;
+    }
+    if (r == std::numeric_limits<qint64>::min() || !validStoredDate(r)) {
+        resultError(ctx, 517, QStringLiteral("将值添加到 'datetime' 列导致溢出。"));
+        return;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+static qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// __dtdiff(part, a, b): boundaries crossed from a to b
+static void fnDtDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    const QString ps = argText(argv[0]);
+    const Part p = partOf(ps);
+    const qint64 a = sqlite3_value_int64(argv[1]), b = sqlite3_value_int64(argv[2]);
+    const DateTime da = dateTimeFromStored(a), db = dateTimeFromStored(b);
+    int ya, ma, dA, yb, mb, dB;
+    civilFromDays(da.days, &ya, &ma, &dA);
+    civilFromDays(db.days, &yb, &mb, &dB);
+    qint64 r;
+    switch (p) {
+    case PYear: r = yb - ya; break;
+    case PQuarter: r = (yb * 4 + (mb - 1) / 3) - (ya * 4 + (ma - 1) / 3); break;
+    case PMonth: r = (qint64(yb) * 12 + mb) - (qint64(ya) * 12 + ma); break;
+    case PDayOfYear:
+    case PDay:
+    case PWeekday: r = qint64(db.days) - da.days; break;
+    case PWeek: r = floorDiv(qint64(db.days) + 1, 7) - floorDiv(qint64(da.days) + 1, 7); break;
+    case PHour: r = floorDiv(b, 1080000) - floorDiv(a, 1080000); break;
+    case PMinute: r = floorDiv(b, 18000) - floorDiv(a, 18000); break;
+    case PSecond: r = floorDiv(b, 300) - floorDiv(a, 300); break;
+    case PMs: r = ((b * 10 + 1) / 3) - ((a * 10 + 1) / 3); break;
+    default: badPart(ctx, QStringLiteral("datediff"), ps); return;
+    }
+    if (r > 2147483647LL || r < -2147483648LL) {
+        resultError(ctx, 535, QStringLiteral("datediff 函数导致了溢出。"));
+        return;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+static qint64 datePart(Part p, qint64 x)
+{
+    const DateTime dt = dateTimeFromStored(x);
+    int y, m, d;
+    civilFromDays(dt.days, &y, &m, &d);
+    const qint64 ms = (qint64(dt.ticks) * 10 + 1) / 3;
+    switch (p) {
+    case PYear: return y;
+    case PQuarter: return (m - 1) / 3 + 1;
+    case PMonth: return m;
+    case PDayOfYear: return dt.days - daysFromCivil(y, 1, 1) + 1;
+    case PDay: return d;
+    case PWeek: {
+        const qint64 jan1 = daysFromCivil(y, 1, 1);
+        return floorDiv(dt.days + 1, 7) - floorDiv(jan1 + 1, 7) + 1;
+    }
+    case PWeekday: return ((qint64(dt.days) + 1) % 7 + 7) % 7 + 1; // Sunday = 1
+    case PHour: return ms / 3600000;
+    case PMinute: return ms / 60000 % 60;
+    case PSecond: return ms / 1000 % 60;
+    case PMs: return ms % 1000;
+    default: return 0;
+    }
+}
+
+static void fnDtPart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const QString ps = argText(argv[0]);
+    const Part p = partOf(ps);
+    if (p == PBad) {
+        badPart(ctx, QStringLiteral("datepart"), ps);
+        return;
+    }
+    sqlite3_result_int64(ctx, datePart(p, sqlite3_value_int64(argv[1])));
+}
+
+static void fnDtName(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const QString ps = argText(argv[0]);
+    const Part p = partOf(ps);
+    if (p == PBad) {
+        badPart(ctx, QStringLiteral("datename"), ps);
+        return;
+    }
+    const qint64 v = datePart(p, sqlite3_value_int64(argv[1]));
+    if (p == PMonth) {
+        resultText(ctx, QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')));
+        return;
+    }
+    if (p == PWeekday) {
+        static const char16_t *names[] = {u"星期日", u"星期一", u"星期二", u"星期三",
+                                          u"星期四", u"星期五", u"星期六"};
+        resultText(ctx, QString::fromUtf16(names[v - 1]));
+        return;
+    }
+    resultText(ctx, QString::number(v));
+}
+
+static void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int64(ctx, nowStored());
+}
+
+// Text functions
+static void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    sqlite3_result_int64(ctx, trimmedLength(s.constData(), int(s.size())));
+}
+
+// __datalength(x, kind): kind 0 unicode text, 1 CP936 text, 2 binary/other bytes
+static void fnDataLength(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const int kind = sqlite3_value_int(argv[1]);
+    if (kind == 2 || sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        sqlite3_result_int64(ctx, sqlite3_value_bytes(argv[0]));
+        return;
+    }
+    const QString s = argText(argv[0]);
+    sqlite3_result_int64(ctx, kind == 0 ? s.size() * 2 : text::cp936Length(s));
+}
+
+static void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        resultError(ctx, 536, QStringLiteral("传递给 LEFT 函数的长度参数无效。"));
+        return;
+    }
+    resultText(ctx, argText(argv[0]).left(int(qMin<qint64>(n, 1 << 30))));
+}
+
+static void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        resultError(ctx, 536, QStringLiteral("传递给 RIGHT 函数的长度参数无效。"));
+        return;
+    }
+    resultText(ctx, argText(argv[0]).right(int(qMin<qint64>(n, 1 << 30))));
+}
+
+static void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    const QString s = argText(argv[0]);
+    qint64 start = sqlite3_value_int64(argv[1]);
+    qint64 len = sqlite3_value_int64(argv[2]);
+    if (len < 0) {
+        resultError(ctx, 537, QStringLiteral("传递给 SUBSTRING 函数的长度参数无效。"));
+        return;
+    }
+    qint64 end = start + len; // exclusive, 1-based
+    if (start < 1)
+        start = 1;
+    if (end <= start) {
+        resultText(ctx, QString());
+        return;
+    }
+    resultText(ctx, s.mid(int(start - 1), int(qMin<qint64>(end - start, 1 << 30))));
+}
+
+static void fnSubBytes(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    const QByteArray b(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    qint64 start = sqlite3_value_int64(argv[1]);
+    qint64 end = start + sqlite3_value_int64(argv[2]);
+    if (start < 1)
+        start = 1;
+    const QByteArray r = end <= start ? QByteArray() : b.mid(int(start - 1), int(end - start));
+    sqlite3_result_blob(ctx, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+}
+
+static int ciIndexOf(const QString &hay, const QString &needle, int from)
+{
+    if (needle.isEmpty())
+        return -1;
+    for (int i = qMax(0, from); i + needle.size() <= hay.size(); ++i) {
+        bool ok = true;
+        for (int k = 0; k < needle.size(); ++k)
+            if (!charEqual(hay[i + k], needle[k])) {
+                ok = false;
+                break;
+            }
+        if (ok)
+            return i;
+    }
+    return -1;
+}
+
+// __charindex(search, x[, start])
+static void fnCharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    qint64 start = 1;
+    if (argc > 2 && !argNull(argv[2]))
+        start = sqlite3_value_int64(argv[2]);
+    const int i = ciIndexOf(argText(argv[1]), argText(argv[0]), int(qMax<qint64>(start, 1) - 1));
+    sqlite3_result_int64(ctx, i + 1);
+}
+
+static void fnPatIndex(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const QString pat = argText(argv[0]);
+    const QString s = argText(argv[1]);
+    // PATINDEX('%x%', s): the first position where the pattern without its leading % matches
+    QString rest = pat;
+    const bool leading = rest.startsWith(u'%');
+    if (leading)
+        rest = rest.mid(1);
+    for (int i = 0; i <= s.size(); ++i) {
+        if (!leading && i > 0)
+            break;
+        for (int j = s.size(); j >= i; --j) {
+            if (likeMatch(s.mid(i, j - i), rest)) {
+                sqlite3_result_int64(ctx, s.isEmpty() && rest.isEmpty() ? 0 : i + 1);
+                return;
+            }
+        }
+    }
+    sqlite3_result_int64(ctx, 0);
+}
+
+static void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    QString s = argText(argv[0]);
+    const QString a = argText(argv[1]);
+    const QString b = argText(argv[2]);
+    if (a.isEmpty()) {
+        resultText(ctx, s);
+        return;
+    }
+    QString out;
+    int i = 0;
+    while (true) {
+        const int k = ciIndexOf(s, a, i);
+        if (k < 0)
+            break;
+        out += s.mid(i, k - i);
+        out += b;
+        i = k + int(a.size());
+    }
+    out += s.mid(i);
+    resultText(ctx, out);
+}
+
+static void fnStuff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    QString s = argText(argv[0]);
+    const qint64 start = sqlite3_value_int64(argv[1]);
+    const qint64 len = sqlite3_value_int64(argv[2]);
+    const QString ins = argNull(argv[3]) ? QString() : argText(argv[3]);
+    if (start < 1 || start > s.size() || len < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    s.replace(int(start - 1), int(qMin<qint64>(len, s.size())), ins);
+    resultText(ctx, s);
+}
+
+static void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+static void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+static void fnLtrim(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    int i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    resultText(ctx, s.mid(i));
+}
+
+static void fnRtrim(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    resultText(ctx, s.left(trimmedLength(s.constData(), int(s.size()))));
+}
+
+static void fnSpace(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(int(qMin<qint64>(n, 8000)), u' '));
+}
+
+static void fnReplicate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = argText(argv[0]);
+    const qint64 total = n * s.size();
+    resultText(ctx, s.repeated(int(total > 8000 && !s.isEmpty() ? 8000 / s.size() : n)));
+}
+
+static void fnReverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    QString s = argText(argv[0]);
+    std::reverse(s.begin(), s.end());
+    resultText(ctx, s);
+}
+
+// __str(x, len, dec)
+static void fnStr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const double x = sqlite3_value_double(argv[0]);
+    const int len = argNull(argv[1]) ? 10 : sqlite3_value_int(argv[1]);
+    int dec = argNull(argv[2]) ? 0 : sqlite3_value_int(argv[2]);
+    if (len <= 0 || len > 8000 || dec < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    dec = qMin(dec, 16);
+    const double factor = std::pow(10.0, dec);
+    const double r = std::round(x * factor) / factor; // half away from zero
+    QString s = QString::number(r, 'f', dec);
+    if (s.size() > len) {
+        // fewer decimals when they do not fit
+        const int intLen = int(QString::number(r, 'f', 0).size());
+        if (intLen <= len) {
+            const int d = qMax(0, len - intLen - 1);
+            s = QString::number(std::round(x * std::pow(10.0, d)) / std::pow(10.0, d), 'f', d);
+        }
+        if (s.size() > len) {
+            resultText(ctx, QString(len, u'*'));
+            return;
+        }
+    }
+    resultText(ctx, s.rightJustified(len, u' '));
+}
+
+static void fnChar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0 || n > 255) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(QChar(ushort(n))));
+}
+
+static void fnNchar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0 || n > 0xFFFF) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, QString(QChar(ushort(n))));
+}
+
+static void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray b = text::toCp936(s.left(1));
+    sqlite3_result_int64(ctx, b.isEmpty() ? 0 : uchar(b[0]));
+}
+
+static void fnUnicode(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, s[0].unicode());
+}
+
+// __fround(x, n, trunc): float rounding half away from zero
+static void fnFround(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const double x = sqlite3_value_double(argv[0]);
+    const int n = sqlite3_value_int(argv[1]);
+    const bool trunc = !argNull(argv[2]) && sqlite3_value_int(argv[2]) != 0;
+    const double f = std::pow(10.0, n);
+    const double r = trunc ? std::trunc(x * f) / f : std::round(x * f) / f;
+    sqlite3_result_double(ctx, r);
+}
+
+// __iround(x, n, trunc): integer rounding (negative n)
+static void fnIround(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    const qint64 x = sqlite3_value_int64(argv[0]);
+    const int n = sqlite3_value_int(argv[1]);
+    const bool trunc = !argNull(argv[2]) && sqlite3_value_int(argv[2]) != 0;
+    if (n >= 0) {
+        sqlite3_result_int64(ctx, x);
+        return;
+    }
+    const __int128 p = pow10i(-n);
+    __int128 q = x / p;
+    const __int128 r = x % p;
+    if (!trunc && (r < 0 ? -r : r) * 2 >= p)
+        q += x < 0 ? -1 : 1;
+    resultUnits(ctx, q * p);
+}
+
+// __dround(units, scale, n, trunc): decimal rounding, keeping the scale
+static void fnDround(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(3)
+    const qint64 x = sqlite3_value_int64(argv[0]);
+    const int scale = sqlite3_value_int(argv[1]);
+    const int n = sqlite3_value_int(argv[2]);
+    const bool trunc = !argNull(argv[3]) && sqlite3_value_int(argv[3]) != 0;
+    if (n >= scale) {
+        sqlite3_result_int64(ctx, x);
+        return;
+    }
+    const int drop = scale - n;
+    if (drop > 36) {
+        sqlite3_result_int64(ctx, 0);
+        return;
+    }
+    const __int128 p = pow10i(drop);
+    __int128 q = x / p;
+    const __int128 r = x % p;
+    if (!trunc && (r < 0 ? -r : r) * 2 >= p)
+        q += x < 0 ? -1 : 1;
+    resultUnits(ctx, q * p);
+}
+
+// __dceil(units, scale, up): to whole units at scale 0
+static void fnDceil(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const qint64 x = sqlite3_value_int64(argv[0]);
+    const int scale = sqlite3_value_int(argv[1]);
+    const bool up = sqlite3_value_int(argv[2]) != 0;
+    const __int128 p = pow10i(scale);
+    __int128 q = x / p;
+    const __int128 r = x % p;
+    if (r != 0) {
+        if (up && x > 0)
+            ++q;
+        if (!up && x < 0)
+            --q;
+    }
+    resultUnits(ctx, q);
+}
+
+static void fnCeil(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(argv[0])));
+}
+
+static void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    sqlite3_result_double(ctx, std::floor(sqlite3_value_double(argv[0])));
+}
+
+static void fnPower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(2)
+    sqlite3_result_double(ctx, std::pow(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+}
+
+static void fnSqrt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const double x = sqlite3_value_double(argv[0]);
+    if (x < 0) {
+        resultError(ctx, 3623, QStringLiteral("发生了无效的浮点操作。"));
+        return;
+    }
+    sqlite3_result_double(ctx, std::sqrt(x));
+}
+
+static void fnSign(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 x = sqlite3_value_int64(argv[0]);
+        sqlite3_result_int64(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
+    } else {
+        const double x = sqlite3_value_double(argv[0]);
+        sqlite3_result_double(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
+    }
+}
+
+static void fnRand(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    static std::mutex mutex;
+    static QRandomGenerator gen(QRandomGenerator::global()->generate());
+    std::lock_guard<std::mutex> lock(mutex);
+    if (argc > 0 && !argNull(argv[0]))
+        gen.seed(quint32(sqlite3_value_int64(argv[0])));
+    sqlite3_result_double(ctx, gen.generateDouble());
+}
+
+static void fnNewId(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+static void fnIsDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (argNull(argv[0])) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    qint64 v;
+    const QString s = argText(argv[0]);
+    sqlite3_result_int(ctx, !s.trimmed().isEmpty() && parseDateTimeText(s, &v) ? 1 : 0);
+}
+
+static void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (argNull(argv[0])) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    QString s = argText(argv[0]).trimmed();
+    s.remove(u',');
+    if (s.startsWith(u'$') || s.startsWith(u'¥'))
+        s = s.mid(1);
+    double v;
+    bool ok = !s.isEmpty() && s != QLatin1String("+") && s != QLatin1String("-") &&
+              s != QLatin1String(".") && textToFloat(s, &v);
+    sqlite3_result_int(ctx, ok ? 1 : 0);
+}
+
+// __pad(x, n): char(n) values are padded with blanks
+static void fnPad(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QString s = argText(argv[0]);
+    const int n = sqlite3_value_int(argv[1]);
+    resultText(ctx, s.size() >= n ? s : s.leftJustified(n, u' '));
+}
+
+// __bit(x): any non-zero number is 1
+static void fnBit(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const QString s = argText(argv[0]).trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        qint64 v;
+        if (!textToInteger(s, &v)) {
+            resultError(ctx, ErrConvert, convertErrorText(s, QStringLiteral("nvarchar"), QStringLiteral("bit")));
+            return;
+        }
+        sqlite3_result_int(ctx, v != 0);
+        return;
+    }
+    sqlite3_result_int(ctx, sqlite3_value_double(argv[0]) != 0.0 ? 1 : 0);
+}
+
+// __irange(x, lo, hi, type): integer range check for tinyint/smallint/int (error 220/8115)
+static void fnIrange(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const qint64 x = sqlite3_value_int64(argv[0]);
+    if (x < sqlite3_value_int64(argv[1]) || x > sqlite3_value_int64(argv[2])) {
+        resultError(ctx, 220, QStringLiteral("数据类型 %1 的算术溢出错误，值 = %2。")
+                                  .arg(argText(argv[3])).arg(x));
+        return;
+    }
+    sqlite3_result_int64(ctx, x);
+}
+
+// __hex(x): binary to 0x text
+static void fnBinText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    const QByteArray b(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    resultText(ctx, QString::fromUtf8(b));
+}
+
+static void fnToBlob(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_value_int64(argv[0]);
+        QByteArray b(4, 0);
+        for (int i = 0; i < 4; ++i)
+            b[3 - i] = char((v >> (8 * i)) & 0xFF);
+        sqlite3_result_blob(ctx, b.constData(), 4, SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray u = argText(argv[0]).toUtf8();
+    sqlite3_result_blob(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// Session functions
+static void fnIdent(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *host = static_cast<FunctionHost *>(sqlite3_user_data(ctx));
+    try {
+        sqlite3_result_int64(ctx, host->nextIdentity(argText(argv[0])));
+    } catch (const SqlError &e) {
+        resultError(ctx, e.number(), e.message());
+    }
+}
+
+static void fnObjectId(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ANY_NULL_RETURNS_NULL(1)
+    auto *host = static_cast<FunctionHost *>(sqlite3_user_data(ctx));
+    const QVariant v = host->objectId(argText(argv[0]), argc > 1 ? argText(argv[1]) : QString());
+    if (v.isNull())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, v.toLongLong());
+}
+
+static void fnDbName(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, static_cast<FunctionHost *>(sqlite3_user_data(ctx))->databaseName());
+}
+
+static void fnUserName(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, static_cast<FunctionHost *>(sqlite3_user_data(ctx))->userName());
+}
+
+static void fnLoginName(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, static_cast<FunctionHost *>(sqlite3_user_data(ctx))->loginName());
+}
+
+void registerFunctions(sqlite3 *db, FunctionHost *host)
+{
+    sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, sqliteCollate);
+    struct F
+    {
+        const char *name;
+        int args;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+        bool deterministic;
+    };
+    static const F fns[] = {
+        {"__like", 2, fnLike, true},       {"__like", 3, fnLike, true},
+        {"__err", 2, fnErr, false},        {"__nz", 1, fnNz, true},
+        {"__fits", 3, fnFits, true},       {"__dmul", 3, fnDmul, true},
+        {"__ddiv", 3, fnDdiv, true},       {"__drs", 3, fnDrs, true},
+        {"__dtr", 3, fnDtr, true},         {"__f2d", 2, fnF2d, true},
+        {"__s2i", 1, fnS2i, true},         {"__s2d", 2, fnS2d, true},
+        {"__s2f", 1, fnS2f, true},         {"__s2dt", 1, fnS2dt, true},
+        {"__ntos", 3, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
+        {"__dtcheck", 1, fnDtCheck, true}, {"__dtadd", 3, fnDtAdd, true},
+        {"__dtdiff", 3, fnDtDiff, true},   {"__dtpart", 2, fnDtPart, true},
+        {"__dtname", 2, fnDtName, true},   {"__getdate", 0, fnGetDate, false},
+        {"__len", 1, fnLen, true},         {"__datalength", 2, fnDataLength, true},
+        {"__left", 2, fnLeft, true},       {"__right", 2, fnRight, true},
+        {"__substring", 3, fnSubstring, true}, {"__subbytes", 3, fnSubBytes, true},
+        {"__charindex", 2, fnCharIndex, true}, {"__charindex", 3, fnCharIndex, true},
+        {"__patindex", 2, fnPatIndex, true}, {"__replace", 3, fnReplace, true},
+        {"__stuff", 4, fnStuff, true},     {"__upper", 1, fnUpper, true},
+        {"__lower", 1, fnLower, true},     {"__ltrim", 1, fnLtrim, true},
+        {"__rtrim", 1, fnRtrim, true},     {"__space", 1, fnSpace, true},
+        {"__replicate", 2, fnReplicate, true}, {"__reverse", 1, fnReverse, true},
+        {"__str", 3, fnStr, true},         {"__char", 1, fnChar, true},
+        {"__nchar", 1, fnNchar, true},     {"__ascii", 1, fnAscii, true},
+        {"__unicode", 1, fnUnicode, true}, {"__fround", 3, fnFround, true},
+        {"__iround", 3, fnIround, true},   {"__dround", 4, fnDround, true},
+        {"__dceil", 3, fnDceil, true},     {"__ceil", 1, fnCeil, true},
+        {"__floor", 1, fnFloor, true},     {"__power", 2, fnPower, true},
+        {"__sqrt", 1, fnSqrt, true},       {"__sign", 1, fnSign, true},
+        {"__rand", 0, fnRand, false},      {"__rand", 1, fnRand, false},
+        {"__newid", 0, fnNewId, false},    {"__isdate", 1, fnIsDate, true},
+        {"__isnumeric", 1, fnIsNumeric, true}, {"__pad", 2, fnPad, true},
+        {"__bit", 1, fnBit, true},         {"__irange", 4, fnIrange, true},
+        {"__bintext", 1, fnBinText, true}, {"__toblob", 1, fnToBlob, true},
+    };
+    for (const F &f : fns)
+        sqlite3_create_function_v2(db, f.name, f.args,
+                                   SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0),
+                                   nullptr, f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__ident", 1, SQLITE_UTF8, host, fnIdent, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__object_id", 1, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__object_id", 2, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__db_name", 0, SQLITE_UTF8, host, fnDbName, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__user_name", 0, SQLITE_UTF8, host, fnUserName, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__suser_sname", 0, SQLITE_UTF8, host, fnLoginName, nullptr, nullptr, nullptr);
+}
+
+} // namespace sqlserver

@@ -1,0 +1,438 @@
+// Server and Session: the data folder, connections and batches.
+
+#include "Engine.h"
+#include "Parser.h"
+#include "Values.h"
+#include "shell/Shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <map>
+#include <pwd.h>
+#include <unistd.h>
+#include <mutex>
+
+namespace sqlserver {
+
+namespace {
+std::mutex g_serversMutex;
+std::map<QString, std::weak_ptr<Server>> g_servers;
+}
+
+QString Server::Impl::databaseFile(const QString &name) const
+{
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+    for (const QString &f : files) {
+        const QString base = f.left(f.size() - 7);
+        if (base.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    }
+    return QString();
+}
+
+QString Server::Impl::newDatabaseFile(const QString &name) const
+{
+    return QDir(folder).filePath(name + QStringLiteral(".sqlite"));
+}
+
+QStringList Server::Impl::databases() const
+{
+    QStringList names;
+    for (const QString &f : QDir(folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name)) {
+        const QString base = f.left(f.size() - 7);
+        if (base != QLatin1String("tempdb"))
+            names << base;
+    }
+    return names;
+}
+
+Server::Server(const QString &dataFolder) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->folder = QDir(dataFolder).absolutePath();
+}
+
+Server::~Server() = default;
+
+std::shared_ptr<Server> Server::open(const QString &dataFolder)
+{
+    const QString folder = QDir(dataFolder).absolutePath();
+    std::lock_guard<std::mutex> lock(g_serversMutex);
+    auto it = g_servers.find(folder);
+    if (it != g_servers.end())
+        if (auto s = it->second.lock())
+            return s;
+    QDir().mkpath(folder);
+    std::shared_ptr<Server> server(new Server(folder));
+    // tempdb starts empty with every server start
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(QDir(folder).filePath(QStringLiteral("tempdb.sqlite") + QLatin1String(suffix)));
+    // master always exists
+    if (server->m_impl->databaseFile(QStringLiteral("master")).isEmpty()) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(server->m_impl->newDatabaseFile(QStringLiteral("master")).toUtf8().constData(), &db) == SQLITE_OK) {
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            try {
+                Catalog::ensure(db, QStringLiteral("main"));
+            } catch (const SqlError &) {
+            }
+        }
+        sqlite3_close(db);
+    }
+    g_servers[folder] = server;
+    return server;
+}
+
+QString Server::defaultDataFolder()
+{
+    const QByteArray env = qgetenv("CORVANE_SQL_DATA");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/corvane/sqlserver");
+}
+
+QString Server::name() const { return shell::computerName(); }
+
+QString Server::dataFolder() const { return m_impl->folder; }
+
+std::unique_ptr<Session> Server::connect(const QString &login, const QString &password,
+                                         const QString &database)
+{
+    Q_UNUSED(password); // logins and their checks come with the login catalog
+    QString user = login;
+    if (user.isEmpty()) {
+        // the integrated login: the operating-system user
+        if (const passwd *pw = getpwuid(getuid()))
+            user = QString::fromLocal8Bit(pw->pw_name);
+        if (user.isEmpty())
+            user = QString::fromLocal8Bit(qgetenv("USER"));
+    }
+    const QString dbName = database.isEmpty() ? QStringLiteral("master") : database;
+    auto impl = std::make_unique<Session::Impl>(shared_from_this(), user, dbName);
+    return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+Session::Session(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+Session::~Session() = default;
+
+BatchResult Session::execute(const QString &batch)
+{
+    return m_impl->execute(batch, nullptr, nullptr);
+}
+
+BatchResult Session::execute(const QString &batch, const QVector<Value> &parameters,
+                             const QVector<TypeInfo> &parameterTypes)
+{
+    return m_impl->execute(batch, &parameters, &parameterTypes);
+}
+
+int Session::spid() const { return m_impl->spid; }
+QString Session::currentDatabase() const { return m_impl->database; }
+QString Session::login() const { return m_impl->login; }
+bool Session::isOpen() const { return m_impl->open; }
+
+void Session::close()
+{
+    if (!m_impl->open)
+        return;
+    m_impl->open = false;
+    if (m_impl->db) {
+        sqlite3_close_v2(m_impl->db);
+        m_impl->db = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session state
+
+Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const QString &dbName)
+    : server(std::move(srv)), login(loginName)
+{
+    Server::Impl *si = server->impl();
+    if (si->databaseFile(dbName).isEmpty())
+        raise(4060, QStringLiteral("无法打开登录所请求的数据库 \"%1\"。登录失败。").arg(dbName), 11);
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK)
+        raise(4060, QStringLiteral("无法打开登录所请求的数据库 \"%1\"。登录失败。").arg(dbName), 11);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_extended_result_codes(db, 0);
+    registerFunctions(db, this);
+    catalog = std::make_unique<Catalog>(db);
+    Catalog::ensure(db, QStringLiteral("temp"));
+    const QString tempdb = QDir(si->folder).filePath(QStringLiteral("tempdb.sqlite"));
+    execSql(db, QStringLiteral("ATTACH DATABASE %1 AS tempdb").arg(quoteText(tempdb)));
+    execSql(db, QStringLiteral("PRAGMA tempdb.journal_mode=WAL"));
+    Catalog::ensure(db, QStringLiteral("tempdb"));
+    useDatabase(dbName);
+    QMutexLocker lock(&si->mutex);
+    spid = si->nextSpid++;
+    si->sessions.insert(spid, this);
+}
+
+Session::Impl::~Impl()
+{
+    {
+        QMutexLocker lock(&server->impl()->mutex);
+        server->impl()->sessions.remove(spid);
+    }
+    if (db)
+        sqlite3_close_v2(db);
+}
+
+void Session::Impl::useDatabase(const QString &name)
+{
+    const QString file = server->impl()->databaseFile(name);
+    if (file.isEmpty())
+        raise(911, QStringLiteral("数据库“%1”不存在。请确保正确地输入了该名称。").arg(name));
+    if (!database.isEmpty())
+        execSql(db, QStringLiteral("DETACH DATABASE db"));
+    execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
+    execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
+    Catalog::ensure(db, QStringLiteral("db"));
+    const QString base = QFileInfo(file).fileName();
+    database = base.left(base.size() - 7);
+    catalog->invalidate();
+}
+
+QString Session::Impl::userName()
+{
+    return QStringLiteral("dbo");
+}
+
+qint64 Session::Impl::nextIdentity(const QString &key)
+{
+    auto it = identities.find(key);
+    if (it == identities.end()) {
+        const int dot = key.indexOf(u'.');
+        IdentityState st;
+        st.db = key.left(dot);
+        st.sqlName = key.mid(dot + 1);
+        SqlStmt q(db, QStringLiteral("SELECT ident_current, ident_step FROM %1.__tsql_tables WHERE sqlname = ?1")
+                          .arg(quoteId(st.db)));
+        q.bind(1, st.sqlName);
+        if (!q.step())
+            raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(st.sqlName));
+        st.current = q.integer(0);
+        st.step = q.integer(1);
+        it = identities.insert(key, st);
+    }
+    it->current += it->step;
+    Decimal d;
+    d.units = it->current;
+    lastIdentity.data = d;
+    return it->current;
+}
+
+void Session::Impl::flushIdentities()
+{
+    for (auto it = identities.begin(); it != identities.end(); ++it) {
+        SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1")
+                          .arg(quoteId(it->db)));
+        u.bind(1, it->sqlName);
+        u.bind(2, it->current);
+        u.step();
+    }
+    identities.clear();
+}
+
+QVariant Session::Impl::objectId(const QString &name, const QString &type)
+{
+    Q_UNUSED(type);
+    ObjectName n;
+    // 'tempdb..#t', 'dbo.t', '[t]'
+    QString rest = name.trimmed();
+    QStringList parts;
+    QString cur;
+    bool br = false;
+    for (QChar c : rest) {
+        if (c == u'[' && !br) {
+            br = true;
+            continue;
+        }
+        if (c == u']' && br) {
+            br = false;
+            continue;
+        }
+        if (c == u'.' && !br) {
+            parts << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    parts << cur;
+    n.parts = parts;
+    if (n.name().isEmpty())
+        return QVariant();
+    TableMetaP t = findTable(n);
+    if (!t)
+        return QVariant();
+    SqlStmt q(db, QStringLiteral("SELECT rowid FROM %1.__tsql_tables WHERE sqlname = ?1").arg(quoteId(t->db)));
+    q.bind(1, t->sqlName);
+    if (!q.step())
+        return QVariant();
+    const qint64 base = t->db == QLatin1String("db") ? 1000000 : t->db == QLatin1String("temp") ? -1000000000 : 2000000000;
+    return QVariant(qint64(base + q.integer(0) * 16 + 5));
+}
+
+TableMetaP Session::Impl::findTable(const ObjectName &name)
+{
+    const QString db = name.database();
+    if (!db.isEmpty() && db.compare(database, Qt::CaseInsensitive) != 0 &&
+        db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
+        raise(ErrUnsupported, QStringLiteral("此服务器不支持引用其他数据库的对象 %1。").arg(name.text()));
+    QString schema = name.schema();
+    if (schema.isEmpty())
+        schema = QStringLiteral("dbo");
+    TableMetaP t = catalog->find(schema, name.name());
+    if (!t && schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 && name.schema().isEmpty())
+        t = catalog->find(QStringLiteral("dbo"), name.name());
+    return t;
+}
+
+bool Session::Impl::variable(const QString &name, TypeInfo *type, Value *value)
+{
+    auto it = vars.find(name.toLower());
+    if (it == vars.end())
+        return false;
+    *type = it->type;
+    *value = it->value;
+    return true;
+}
+
+bool Session::Impl::parameter(int index, TypeInfo *type, Value *value)
+{
+    if (!params || index < 0 || index >= params->size())
+        return false;
+    *value = (*params)[index];
+    if (paramTypes && index < paramTypes->size() && (*paramTypes)[index].type != SqlType::Null) {
+        *type = (*paramTypes)[index];
+    } else {
+        // a type from the value
+        const ValueData &d = value->data;
+        if (std::holds_alternative<qint64>(d))
+            *type = makeType(SqlType::BigInt);
+        else if (auto *x = std::get_if<Decimal>(&d))
+            *type = decimalType(38, x->scale);
+        else if (std::holds_alternative<double>(d))
+            *type = makeType(SqlType::Float);
+        else if (std::holds_alternative<DateTime>(d))
+            *type = makeType(SqlType::DateTime);
+        else if (std::holds_alternative<QByteArray>(d))
+            *type = makeType(SqlType::VarBinary, -1);
+        else if (std::holds_alternative<QString>(d))
+            *type = nvarcharType(-1);
+        else
+            *type = makeType(SqlType::Null);
+    }
+    return true;
+}
+
+Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
+{
+    const QString n = name.toLower();
+    Value v;
+    if (n == QLatin1String("@@identity")) {
+        *type = decimalType(38, 0);
+        return lastIdentity;
+    }
+    if (n == QLatin1String("@@rowcount")) {
+        *type = intType();
+        v.data = rowCount;
+        return v;
+    }
+    if (n == QLatin1String("@@error")) {
+        *type = intType();
+        v.data = qint64(lastError);
+        return v;
+    }
+    if (n == QLatin1String("@@spid")) {
+        *type = makeType(SqlType::SmallInt);
+        v.data = qint64(spid);
+        return v;
+    }
+    if (n == QLatin1String("@@trancount")) {
+        *type = intType();
+        v.data = qint64(0);
+        return v;
+    }
+    if (n == QLatin1String("@@version")) {
+        *type = nvarcharType(300);
+        v.data = QStringLiteral("Microsoft SQL Server  2000 - 8.00.2039 (corvane embedded server on SQLite %1)")
+                     .arg(QString::fromLatin1(sqlite3_libversion()));
+        return v;
+    }
+    if (n == QLatin1String("@@servername") || n == QLatin1String("@@host_name")) {
+        *type = nvarcharType(128);
+        v.data = server->name();
+        return v;
+    }
+    if (n == QLatin1String("@@app_name")) {
+        *type = nvarcharType(128);
+        v.data = QStringLiteral("corvane");
+        return v;
+    }
+    if (n == QLatin1String("@@datefirst")) {
+        *type = makeType(SqlType::TinyInt);
+        v.data = qint64(7);
+        return v;
+    }
+    if (n == QLatin1String("@@language")) {
+        *type = nvarcharType(128);
+        v.data = QStringLiteral("简体中文");
+        return v;
+    }
+    if (n == QLatin1String("@@fetch_status")) {
+        *type = intType();
+        v.data = qint64(-1);
+        return v;
+    }
+    raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(name));
+}
+
+BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt)
+{
+    if (!open || !db)
+        raise(ErrUnsupported + 0, QStringLiteral("连接已关闭。"), 20);
+    BatchResult out;
+    result = &out;
+    params = p;
+    paramTypes = pt;
+    firstError.reset();
+    struct Reset
+    {
+        Impl *s;
+        ~Reset()
+        {
+            s->result = nullptr;
+            s->params = nullptr;
+            s->paramTypes = nullptr;
+        }
+    } reset{this};
+    Batch b;
+    try {
+        b = parseBatch(batch);
+    } catch (const SqlError &e) {
+        lastError = e.number();
+        throw;
+    }
+    try {
+        runBlock(b.statements);
+    } catch (const SqlError &e) {
+        if (!firstError)
+            firstError = e;
+    }
+    // variables live for one batch
+    vars.clear();
+    if (firstError)
+        throw *firstError;
+    return out;
+}
+
+} // namespace sqlserver

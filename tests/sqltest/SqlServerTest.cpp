@@ -1,0 +1,115 @@
+// The embedded server through its public interface: result metadata, typed values, errors,
+// sessions.
+
+#include "sqlserver/SqlServer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sqlserver;
+
+namespace {
+
+class SqlServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server = Server::open(dir.path());
+        session = server->connect(QString(), QString());
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<Server> server;
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(SqlServerTest, ResultColumnsCarryTypesAndBaseTableKeys)
+{
+    session->execute(QStringLiteral(
+        "create table production (gustorder nvarchar(80) not null, nuber nvarchar(80) not null,"
+        " proamount decimal(18,2) null, d datetime, constraint ID_PK7 primary key (gustorder, nuber))"
+        " insert production values ('A', 'P1', 12.5, '2024-3-5')"));
+    const BatchResult r = session->execute(QStringLiteral(
+        "select p.gustorder, nuber, proamount, proamount * 2 as twice, d from production p"));
+    ASSERT_EQ(r.resultSets.size(), 1);
+    const ResultSet &rs = r.resultSets[0];
+    ASSERT_EQ(rs.columns.size(), 5);
+    EXPECT_EQ(rs.columns[0].name, QStringLiteral("gustorder"));
+    EXPECT_EQ(rs.columns[0].type.name(), QStringLiteral("nvarchar(80)"));
+    EXPECT_EQ(rs.columns[0].baseTable, QStringLiteral("production"));
+    EXPECT_EQ(rs.columns[0].baseSchema, QStringLiteral("dbo"));
+    EXPECT_EQ(rs.columns[0].baseColumn, QStringLiteral("gustorder"));
+    EXPECT_TRUE(rs.columns[0].isKey);
+    EXPECT_TRUE(rs.columns[1].isKey);
+    EXPECT_FALSE(rs.columns[2].isKey);
+    EXPECT_EQ(rs.columns[2].type.name(), QStringLiteral("decimal(18,2)"));
+    EXPECT_TRUE(rs.columns[3].baseTable.isEmpty());
+    EXPECT_EQ(rs.columns[3].name, QStringLiteral("twice"));
+    ASSERT_EQ(rs.rows.size(), 1);
+    EXPECT_EQ(std::get<Decimal>(rs.rows[0][2].data).toString(), QStringLiteral("12.50"));
+    EXPECT_EQ(std::get<DateTime>(rs.rows[0][4].data).toString(), QStringLiteral("2024-03-05 00:00:00.000"));
+}
+
+TEST_F(SqlServerTest, IdentityColumnIsMarkedAndRowCountsReported)
+{
+    const BatchResult r = session->execute(QStringLiteral(
+        "create table t (id int identity(1,1) primary key, v nvarchar(10))"
+        " insert t(v) values ('a'), ('b') update t set v = 'c' where id = 2 select id, v from t"));
+    ASSERT_EQ(r.rowCounts.size(), 2);
+    EXPECT_EQ(r.rowCounts[0], 2);
+    EXPECT_EQ(r.rowCounts[1], 1);
+    EXPECT_TRUE(r.resultSets[0].columns[0].identity);
+    EXPECT_TRUE(r.resultSets[0].columns[0].isKey);
+    EXPECT_FALSE(r.resultSets[0].columns[0].nullable);
+}
+
+TEST_F(SqlServerTest, ErrorsCarryNumbersAndTheStatementLeavesNoTrace)
+{
+    session->execute(QStringLiteral("create table t (k int primary key, v nvarchar(3))"));
+    try {
+        session->execute(QStringLiteral("insert t values (1, 'abc'), (2, 'abcd')"));
+        FAIL() << "no error";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 8152);
+        EXPECT_EQ(e.severity(), 16);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    const BatchResult r = session->execute(QStringLiteral("select count(*) from t"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 0);
+    try {
+        session->execute(QStringLiteral("select * from missing"));
+        FAIL() << "no error";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 208);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("missing")));
+    }
+}
+
+TEST_F(SqlServerTest, ParametersBindInOrder)
+{
+    session->execute(QStringLiteral("create table t (a int, b nvarchar(20), c decimal(10,2))"));
+    Decimal d;
+    Decimal::parse(QStringLiteral("3.456"), &d);
+    session->execute(QStringLiteral("insert t values (?, ?, ?)"),
+                     {Value{qint64(7)}, Value{QStringLiteral("x'y")}, Value{d}},
+                     {TypeInfo{SqlType::Int, 0, 10, 0}, TypeInfo{SqlType::NVarChar, 20, 0, 0}, TypeInfo{SqlType::Decimal, 0, 10, 3}});
+    const BatchResult r = session->execute(QStringLiteral("select a, b, c from t"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 7);
+    EXPECT_EQ(std::get<QString>(r.resultSets[0].rows[0][1].data), QStringLiteral("x'y"));
+    EXPECT_EQ(std::get<Decimal>(r.resultSets[0].rows[0][2].data).toString(), QStringLiteral("3.46"));
+}
+
+TEST_F(SqlServerTest, OpenReturnsTheSameServerAndTempTablesArePerSession)
+{
+    EXPECT_EQ(Server::open(dir.path()).get(), server.get());
+    auto other = server->connect(QString(), QString());
+    EXPECT_NE(other->spid(), session->spid());
+    session->execute(QStringLiteral("create table #w (a int) create table ##g (a int) insert ##g values (1)"));
+    EXPECT_THROW(other->execute(QStringLiteral("select * from #w")), SqlError);
+    const BatchResult r = other->execute(QStringLiteral("select a from ##g"));
+    EXPECT_EQ(r.resultSets[0].rows.size(), 1);
+    other->execute(QStringLiteral("create table #w (b nvarchar(5))"));
+}
+
+} // namespace
