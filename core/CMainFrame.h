@@ -146,6 +146,9 @@ private:
     void ShowWindowsDialog();
     void updateTitle();
     void showPlaceholder(int id);
+    // Dispatcher steps 2 to 7: fills g_openScreenRequest; false when nothing is to be made
+    // (no caption, or the screen was open and is activated now).
+    bool PrepareScreenRequest(int id);
 
     QMdiArea *m_mdiArea = nullptr;
     CommandRouter *m_router = nullptr;

@@ -9,10 +9,8 @@
 
 #include "panes/initfont.h"
 
-#ifdef CORVANE_HAS_ENGINE
-#include "ado/Command.h"
-#include "ado/Connection.h"
-#include "ado/Recordset.h"
+#ifdef CORVANE_HAVE_ADO
+#include "ado/Ado.h"
 #endif
 
 #include "profile/PrivateProfile.h"
@@ -211,12 +209,14 @@ bool CcorvaneApp::CopyFolderFiles(const QString &source, const QString &target)
 
 void CcorvaneApp::CreateAdoObjects()
 {
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
+    // The shared Recordset, Connection and Command; the login opens the connection and binds
+    // the command to it.
     g_recordset = ado::Recordset::create();
     g_connection = ado::Connection::create();
     g_command = ado::Command::create();
 #else
-    // Without the database engine the pointers stay null, as after a failed creation.
+    // Without the ADO layer's objects the pointers stay null, as after a failed creation.
     g_recordset.reset();
     g_connection.reset();
     g_command.reset();

@@ -6,24 +6,21 @@
 
 #include "Globals.h"
 #include "IniFiles.h"
-#include "InterimMessageBox.h"
+#include "MessageBox.h"
 #include "Passwords.h"
-#include "UiBusy.h"
+#include "UiBusyGuard.h"
 
-#ifdef CORVANE_HAS_ENGINE
-#include "ado/Command.h"
-#include "ado/Connection.h"
-#include "ado/ConnectionString.h"
-#include "ado/Error.h"
+#ifdef CORVANE_HAVE_ADO
+#include "DbShared.h"
+
+#include "ado/Ado.h"
 #endif
-
-#include <QApplication>
 
 namespace {
 
 const QString kServerNotStarted = QStringLiteral("SQL未启动，请先启动SQL重试。");
 
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
 QString literal(const QString &text)
 {
     QString s = text;
@@ -50,9 +47,12 @@ QString loginBatch(const QString &name)
 bool CreateDatabaseIfMissing()
 {
     UiBusyGuard busy;
-#ifdef CORVANE_HAS_ENGINE
-    if (!g_connection || !g_command)
+#ifdef CORVANE_HAVE_ADO
+    if (!g_connection || !g_command) {
+        AfxMessageBox(kServerNotStarted);
         return false;
+    }
+    auto lock = LockSharedConnection();
     // "sql2000": master is reached with the integrated login; otherwise with the typed one.
     QString master = QStringLiteral("Driver={SQL Server};Server=")
                      + ado::quoteConnectionValue(g_serverName)
@@ -69,8 +69,7 @@ bool CreateDatabaseIfMissing()
             g_connection->Close();
         g_connection->Open(master);
     } catch (const ado::Error &) {
-        busy.release();
-        InterimMessageBox(QApplication::activeWindow(), kServerNotStarted);
+        AfxMessageBox(kServerNotStarted);
         return false;
     }
     g_command->setActiveConnection(g_connection);
@@ -102,8 +101,7 @@ bool CreateDatabaseIfMissing()
     }
     return true;
 #else
-    busy.release();
-    InterimMessageBox(QApplication::activeWindow(), kServerNotStarted);
+    AfxMessageBox(kServerNotStarted);
     return false;
 #endif
 }

@@ -5,63 +5,32 @@
 #include "innter.h"
 
 #include "Globals.h"
-#include "IniFiles.h"
-#include "InterimMessageBox.h"
+#include "MessageBox.h"
 
-#ifdef CORVANE_HAS_ENGINE
-#include "ado/Command.h"
-#include "ado/Connection.h"
-#include "ado/Error.h"
-#include "ado/Recordset.h"
+#ifdef CORVANE_HAVE_ADO
+#include "DbHelpers.h"
+#include "DbShared.h"
+#include "FieldDictionary.h"
+
+#include "ado/Ado.h"
 #endif
+
+#include <algorithm>
 
 namespace {
 
 const QString kNoRights = QStringLiteral("用户( %1 )未获得使用Velmora软件的权限，请用授权用户名登入。");
+
+void clearRights()
+{
+    for (auto &menu : g_menuRights)
+        std::fill(std::begin(menu), std::end(menu), 0);
+}
+
+#ifdef CORVANE_HAVE_ADO
 const QString kCheckMark = QStringLiteral("√");
 
-#ifdef CORVANE_HAS_ENGINE
-QString rightTrimmedText(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
-void closeSharedRecordset()
-{
-    if (g_recordset && g_recordset->State() == ado::adStateOpen)
-        g_recordset->Close();
-}
-
-// Runs a text through g_command into g_recordset.
-void runIntoRecordset(const QString &text)
-{
-    closeSharedRecordset();
-    g_command->setCommandText(text);
-    g_command->setCommandType(ado::adCmdText);
-    g_recordset = g_command->Execute();
-}
-
-// One column of the first row of a select, as text with the global macros expanded; empty
-// when there is no row or the select fails.
-QString loginSelectValue(const QString &table, const QString &column, const QString &condition)
-{
-    QString value;
-    try {
-        runIntoRecordset(QStringLiteral("select ") + column + QStringLiteral(" from ") + table
-                         + QStringLiteral(" where ") + condition);
-        if (g_recordset->State() == ado::adStateOpen && !g_recordset->EndOfFile())
-            value = g_recordset->Fields().Item(column).Value().toString();
-    } catch (const ado::Error &) {
-        value.clear();
-    }
-    closeSharedRecordset();
-    return ExpandGlobalMacros(rightTrimmedText(value));
-}
-
-// A table or owner name as a delimited identifier.
+// A login name as a table name: a delimited identifier.
 QString delimited(const QString &name)
 {
     QString s = name;
@@ -82,9 +51,10 @@ QString quoted(const QString &text)
 
 bool innter::openSharedConnection()
 {
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
     if (!g_connection || !g_command)
         return false;
+    auto lock = LockSharedConnection();
     try {
         if (g_connection->State() == ado::adStateOpen)
             g_connection->Close();
@@ -101,65 +71,64 @@ bool innter::openSharedConnection()
 
 void innter::LoadDepartmentCaptions()
 {
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
     for (int k = 0; k < 6; ++k)
-        g_dpCaptions[k] = loginSelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
-                                           QStringLiteral("nober=%1").arg(41 + k));
+        g_dpCaptions[k] = SelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
+                                      QStringLiteral("nober=%1").arg(41 + k));
 #endif
 }
 
 bool innter::LoadUserRights()
 {
     // Nothing stays from an earlier user: a failed load leaves every item disabled.
-    for (auto &menu : g_menuRights)
-        std::fill(std::begin(menu), std::end(menu), 0);
-#ifdef CORVANE_HAS_ENGINE
+    clearRights();
     bool loaded = false;
-    try {
-        runIntoRecordset(QStringLiteral("select nou,t1,t2,t3,t4,t5,c1,c2,c3,c4,c5 from ")
-                         + delimited(g_userName) + QStringLiteral(" order by nou"));
-        if (g_recordset->State() == ado::adStateOpen && !g_recordset->EndOfFile()) {
-            loaded = true;
+#ifdef CORVANE_HAVE_ADO
+    {
+        auto lock = LockSharedConnection();
+        try {
+            RunSharedLookup(QStringLiteral("select nou,t1,t2,t3,t4,t5,c1,c2,c3,c4,c5 from ")
+                            + delimited(g_userName) + QStringLiteral(" order by nou"));
+            loaded = !(g_recordset->BOF() && g_recordset->EndOfFile());
             // The first fifteen rows in nou order are items 1 to 15; a shorter table leaves
             // the items after its last row disabled.
+            const ado::Fields fields = g_recordset->Fields();
             for (int item = 1; item <= 15 && !g_recordset->EndOfFile(); ++item) {
                 for (int m = 1; m <= 5; ++m) {
                     const QString value =
-                        g_recordset->Fields().Item(QStringLiteral("t%1").arg(m)).Value().toString();
-                    g_menuRights[m - 1][item] = value.trimmed() == kCheckMark ? 1 : 0;
+                        fields[QStringLiteral("t%1").arg(m)].Value().toString().trimmed();
+                    g_menuRights[m - 1][item] = value == kCheckMark ? 1 : 0;
                 }
                 g_recordset->MoveNext();
             }
+        } catch (const ado::Error &) {
+            loaded = false;
         }
-    } catch (const ado::Error &) {
-        loaded = false;
+        CloseSharedRecordset();
     }
-    closeSharedRecordset();
+#endif
     if (!loaded) {
-        for (auto &menu : g_menuRights)
-            std::fill(std::begin(menu), std::end(menu), 0);
-        InterimMessageBox(this, kNoRights.arg(g_userName));
+        clearRights();
+        AfxMessageBox(kNoRights.arg(g_userName));
         return false;
     }
 
+#ifdef CORVANE_HAVE_ADO
     const QString who = QStringLiteral("name=") + quoted(g_userName);
     const QString accedit = QStringLiteral("accedit");
-    g_userContactName = loginSelectValue(accedit, QStringLiteral("uname"), who);
-    g_userTel = loginSelectValue(accedit, QStringLiteral("utel"), who);
-    g_userFax = loginSelectValue(accedit, QStringLiteral("ufax"), who);
-    g_userMobile = loginSelectValue(accedit, QStringLiteral("umob"), who);
-    g_userOther1 = loginSelectValue(accedit, QStringLiteral("uother1"), who);
-    g_userOther2 = loginSelectValue(accedit, QStringLiteral("uother2"), who);
-    g_branchCode = loginSelectValue(accedit, QStringLiteral("mark1"), who);
-    g_branchName = loginSelectValue(accedit, QStringLiteral("mark2"), who);
-    g_branchFilter = loginSelectValue(accedit, QStringLiteral("mark3"), who);
-    g_cbValue = loginSelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
-                                 QStringLiteral("nober=99"));
-    return true;
-#else
-    InterimMessageBox(this, kNoRights.arg(g_userName));
-    return false;
+    g_userContactName = SelectValue(accedit, QStringLiteral("uname"), who);
+    g_userTel = SelectValue(accedit, QStringLiteral("utel"), who);
+    g_userFax = SelectValue(accedit, QStringLiteral("ufax"), who);
+    g_userMobile = SelectValue(accedit, QStringLiteral("umob"), who);
+    g_userOther1 = SelectValue(accedit, QStringLiteral("uother1"), who);
+    g_userOther2 = SelectValue(accedit, QStringLiteral("uother2"), who);
+    g_branchCode = SelectValue(accedit, QStringLiteral("mark1"), who);
+    g_branchName = SelectValue(accedit, QStringLiteral("mark2"), who);
+    g_branchFilter = SelectValue(accedit, QStringLiteral("mark3"), who);
+    g_cbValue = SelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
+                            QStringLiteral("nober=99"));
 #endif
+    return true;
 }
 
 void innter::loadLoginValues()
@@ -167,28 +136,31 @@ void innter::loadLoginValues()
     if (IsPersonnelEdition(g_editionNo))
         LoadDepartmentCaptions();
 
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
     if (IsMaterialsEdition(g_editionNo)) {
         // A failing query keeps the documents pending: A12 stays disabled.
+        auto lock = LockSharedConnection();
         try {
-            runIntoRecordset(QStringLiteral(
+            RunSharedLookup(QStringLiteral(
                 "select documno from inventory where matindata5>0 and matintext3 is null"));
-            if (g_recordset->State() != ado::adStateOpen || g_recordset->EndOfFile())
+            if (g_recordset->BOF() && g_recordset->EndOfFile())
                 g_pendingStockDocuments = false;
         } catch (const ado::Error &) {
         }
-        closeSharedRecordset();
+        CloseSharedRecordset();
     }
 
     const QString contrast = QStringLiteral("contrast");
     const QString chna = QStringLiteral("chna");
-    g_companyName = loginSelectValue(contrast, chna, QStringLiteral("nober=1"));
-    g_companyAddress = loginSelectValue(contrast, chna, QStringLiteral("nober=2"));
-    g_companyTaxNo = loginSelectValue(contrast, chna, QStringLiteral("nober=3"));
+    g_companyName = SelectValue(contrast, chna, QStringLiteral("nober=1"));
+    g_companyAddress = SelectValue(contrast, chna, QStringLiteral("nober=2"));
+    g_companyTaxNo = SelectValue(contrast, chna, QStringLiteral("nober=3"));
 #endif
 
     // A user whose rights cannot be read is logged in with every item disabled.
     LoadUserRights();
 
-    // The field dictionary follows here.
+#ifdef CORVANE_HAVE_ADO
+    LoadFieldDictionary();
+#endif
 }

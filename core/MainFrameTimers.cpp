@@ -8,9 +8,10 @@
 #include "StatisticsWorker.h"
 #include "innter.h"
 
-#ifdef CORVANE_HAS_ENGINE
-#include "ado/Command.h"
-#include "ado/Error.h"
+#ifdef CORVANE_HAVE_ADO
+#include "DbShared.h"
+
+#include "ado/Ado.h"
 #endif
 
 #include <QThread>
@@ -79,9 +80,10 @@ void CMainFrame::OnRunStartSql()
     for (int k = 1; k <= 4; ++k) {
         const QString text = GetIniString(kCliuseinfo, kStart, QStringLiteral("order%1").arg(k),
                                           QString());
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
         if (!g_command)
             continue;
+        auto lock = LockSharedConnection();
         try {
             g_command->setCommandText(text);
             g_command->setCommandType(ado::adCmdText);

@@ -7,8 +7,8 @@
 #include "CommandIds.h"
 #include "Globals.h"
 #include "IniFiles.h"
-#include "InterimMessageBox.h"
-#include "UiBusy.h"
+#include "MessageBox.h"
+#include "UiBusyGuard.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -76,10 +76,26 @@ void CMainFrame::OnMenuItem(int id)
 
 void CMainFrame::OpenWorkScreen(int id)
 {
-    if (g_uiBusy)
+    {
+        UiBusyGuard busy;
+        if (!busy)
+            return;
+        if (!PrepareScreenRequest(id))
+            return;
+    }
+    // The panes load while the screen is made: g_uiBusy is clear again.
+    CChildFrame *frame = CChildFrame::Create();
+    if (!frame)
         return;
-    UiBusyGuard busy;
+    QMdiSubWindow *screen = m_mdiArea->addSubWindow(frame);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->show();
+    m_mdiArea->setActiveSubWindow(screen);
+    frame->InitialUpdateFrame();
+}
 
+bool CMainFrame::PrepareScreenRequest(int id)
+{
     const QString number = QString::number(id);
     const QString mainGridName = QStringLiteral("mf") + number;
     const QString subGridName = QStringLiteral("ms") + number;
@@ -89,11 +105,11 @@ void CMainFrame::OpenWorkScreen(int id)
                                    QString());
     if (caption.isEmpty()) {
         if (g_userName != DESIGNER_ACCOUNT)
-            return;
+            return false;
         caption = kDesignerCaption + number;
     }
     if (ActivateOpenScreen(caption))
-        return;
+        return false;
 
     const QString screenFile = QStringLiteral("dt") + mainGridName;
     OpenScreenRequest &request = g_openScreenRequest;
@@ -107,18 +123,7 @@ void CMainFrame::OpenWorkScreen(int id)
                                     QStringLiteral("0"));
     request.dateTitle = GetIniString(screenFile, QStringLiteral("date"), QStringLiteral("tite"),
                                      QString());
-
-    // The panes load while the screen is made; they must find g_uiBusy clear.
-    busy.release();
-
-    CChildFrame *frame = CChildFrame::Create();
-    if (!frame)
-        return;
-    QMdiSubWindow *screen = m_mdiArea->addSubWindow(frame);
-    screen->setAttribute(Qt::WA_DeleteOnClose);
-    screen->show();
-    m_mdiArea->setActiveSubWindow(screen);
-    frame->InitialUpdateFrame();
+    return true;
 }
 
 bool CMainFrame::ActivateOpenScreen(const QString &caption)
@@ -139,7 +144,7 @@ void CMainFrame::showPlaceholder(int id)
                                    QStringLiteral("c%1").arg(id), QString());
     if (caption.isEmpty())
         caption = kDesignerCaption + QString::number(id);
-    InterimMessageBox(this, kNotYetAvailable.arg(caption));
+    AfxMessageBox(kNotYetAvailable.arg(caption));
 }
 
 void CMainFrame::OnBackup() { showPlaceholder(kBackup); }

@@ -3,10 +3,8 @@
 #include "Globals.h"
 #include "IniFiles.h"
 
-#ifdef CORVANE_HAS_ENGINE
-#include "ado/Command.h"
-#include "ado/Connection.h"
-#include "ado/Error.h"
+#ifdef CORVANE_HAVE_ADO
+#include "ado/Ado.h"
 #endif
 
 #include <QThread>
@@ -33,7 +31,7 @@ int CountStatisticsProc(QObject *mainWindow)
     (void)mainWindow;
     // The login's connection string is written once, at the login, before timer 1 exists.
     const QString connectionString = g_connectionString;
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
     // Nothing is prepared for COM: the ADO layer here needs no per-thread start.
     std::shared_ptr<ado::Connection> connection = ado::Connection::create();
     try {

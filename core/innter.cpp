@@ -4,10 +4,10 @@
 #include "FirstRun.h"
 #include "Globals.h"
 #include "IniFiles.h"
-#include "InterimMessageBox.h"
+#include "MessageBox.h"
 #include "Messages.h"
 #include "StatisticsWorker.h"
-#include "UiBusy.h"
+#include "UiBusyGuard.h"
 
 #include "ado/ConnectionString.h"
 #include "registry/Registry.h"
@@ -358,7 +358,7 @@ void innter::message(const QString &text)
 {
     // The box itself shows the normal cursor while the login's wait cursor stands.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    InterimMessageBox(this, text);
+    AfxMessageBox(text);
     QApplication::restoreOverrideCursor();
 }
 
@@ -406,28 +406,32 @@ void innter::OnOK()
         return;
     }
 
+    if (!loginSteps())
+        return;
+    PostCommand(parentWidget(), ID_RUN_START_SQL);
+    QDialog::accept();
+}
+
+bool innter::loginSteps()
+{
     UiBusyGuard busy;
 
     if (ServerIsOnThisComputer() && !CreateDatabaseIfMissing()) {
         // The first run failed: the dialog ends as cancelled, the main window stays without a
         // connection.
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-        return;
+        return false;
     }
 
     g_connectionString = LoginConnectionString();
     if (!openSharedConnection()) {
-        busy.release();
         message(kLoginFailed);
-        return;
+        return false;
     }
 
     WriteIniString(kCliuseinfo, kSystem, QStringLiteral("sqlserver"), g_serverName);
     RememberRecentUser(g_userName);
 
     loadLoginValues();
-
-    PostCommand(parentWidget(), ID_RUN_START_SQL);
-    busy.release();
-    QDialog::accept();
+    return true;
 }

@@ -87,6 +87,8 @@ private:
     void message(const QString &text);
     // Login steps 11 to 15: the values the work of this user needs.
     void loadLoginValues();
+    // Steps 4 to 15, while g_uiBusy is held; false when the login stops.
+    bool loginSteps();
     // Opens g_connection with g_connectionString and binds g_command to it; false when the
     // connection cannot be opened.
     static bool openSharedConnection();

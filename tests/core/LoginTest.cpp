@@ -8,6 +8,8 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "CommandRouter.h"
+#include "ErrorReport.h"
+#include "FirstRun.h"
 #include "Globals.h"
 #include "IniFiles.h"
 #include "Messages.h"
@@ -20,7 +22,7 @@
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
 #include "ado/Command.h"
 #include "ado/Connection.h"
 #include "ado/Error.h"
@@ -251,9 +253,7 @@ TEST_F(Login, AServerOnAnotherComputerThatCannotBeReachedLeavesTheDialogOpen)
 
 TEST_F(Login, AFailedFirstRunClosesTheDialogAsCancelled)
 {
-    // The master database is reached with the typed login ([system] sql other than
-    // "sql2000"), which does not exist: the first run gives up.
-    settings(QStringLiteral("[system]\nsql=sql2005\n"));
+    // No server can be reached here (no connection objects): the first run gives up.
     type(shell::computerName().toLower(), QStringLiteral("nobody"), QStringLiteral("x"));
     const QStringList texts = pressLogin();
     QTest::qWait(50);
@@ -385,7 +385,12 @@ TEST_F(Login, Screenshot)
 // ---------------------------------------------------------------------------------------------
 // Against the embedded server.
 
-#ifdef CORVANE_HAS_ENGINE
+#ifdef CORVANE_HAVE_ADO
+
+struct ProgramEnded
+{
+    int exitCode;
+};
 
 // The integrated login (empty user id) of the data folder's owner.
 QString adminString(const QString &database)
@@ -394,11 +399,44 @@ QString adminString(const QString &database)
            + QStringLiteral(";Database=") + database + QStringLiteral(";Uid=;pwd=");
 }
 
+// Why the engine cannot carry these tests yet, or empty when it can: they need databases made
+// by CREATE DATABASE and logins whose passwords are checked.
+QString engineShortcoming()
+{
+    static const QString reason = [] {
+        try {
+            auto master = ado::Connection::create();
+            master->Open(adminString(QStringLiteral("master")));
+            try {
+                master->Execute(QStringLiteral("create database loginprobe"));
+            } catch (const ado::Error &e) {
+                return QStringLiteral("CREATE DATABASE fails: ") + e.description();
+            }
+            master->Close();
+        } catch (const ado::Error &e) {
+            return QStringLiteral("master cannot be opened: ") + e.description();
+        }
+        try {
+            auto c = ado::Connection::create();
+            c->Open(QStringLiteral("Driver={SQL Server};Server=") + shell::computerName()
+                    + QStringLiteral(";Database=master;Uid=nosuchlogin;pwd=wrong"));
+            return QStringLiteral("logins are not checked");
+        } catch (const ado::Error &) {
+        }
+        return QString();
+    }();
+    return reason;
+}
+
 class LoginDatabase : public Login
 {
 protected:
     void SetUp() override
     {
+        const QString missing = engineShortcoming();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "the embedded server is not ready for these tests: "
+                         << missing.toStdString();
         Login::SetUp();
         // One database per test: the first login of each makes it.
         static int counter = 0;
@@ -410,6 +448,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!engineShortcoming().isEmpty())
+            return;
         if (g_connection && g_connection->State() == ado::adStateOpen)
             g_connection->Close();
         g_recordset.reset();
@@ -436,14 +476,14 @@ protected:
         return n;
     }
 
-    // A first login as admin that makes the database; the rights message is expected.
-    void firstLogin()
+    // The database with the logins of the special accounts, as the first run makes it, and
+    // the tables the login reads.
+    void makeDatabase()
     {
-        type(shell::computerName().toLower(), QStringLiteral("admin"), QStringLiteral("583921"));
-        EXPECT_EQ(pressLogin(), QStringList{kNoRights.arg(QStringLiteral("admin"))});
-        ASSERT_EQ(dialog()->result(), int(QDialog::Accepted));
-        m_dialog.reset();
+        g_serverName = shell::computerName();
+        ASSERT_TRUE(CreateDatabaseIfMissing());
         g_connection->Close();
+        fillFixture();
     }
 
     // The tables the login reads, with a rights table whose menu C column holds the check
@@ -482,28 +522,48 @@ protected:
     static bool enabled(CMainFrame &frame, int id) { return frame.router()->state(id).enabled; }
 };
 
-TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndOpensTheConnection)
+TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
 {
+    // The first run here makes the database and the two logins only; without the table
+    // contrast that the complete first run fills, the dictionary load ends the program.
     type(shell::computerName().toLower(), QStringLiteral("admin"), QStringLiteral("583921"));
-    // The database has no rights table yet: the login goes on without rights.
-    EXPECT_EQ(pressLogin(), QStringList{kNoRights.arg(QStringLiteral("admin"))});
-    EXPECT_EQ(dialog()->result(), int(QDialog::Accepted));
-    EXPECT_FALSE(g_uiBusy);
+    SetEndProgramHook([](int code) { throw ProgramEnded{code}; });
+    int exitCode = -1;
+    const QStringList texts = messagesDuring([&] {
+        try {
+            dialog()->OnOK();
+        } catch (const ProgramEnded &e) {
+            exitCode = e.exitCode;
+        }
+    });
+    SetEndProgramHook({});
+    EXPECT_EQ(texts, (QStringList{kNoRights.arg(QStringLiteral("admin")),
+                                  QStringLiteral("数据库异常，请稍后再试。")}));
+    EXPECT_EQ(exitCode, 1);
+    // The connection was opened with the admin login and its initial password.
     EXPECT_EQ(g_connection->State(), ado::adStateOpen);
     EXPECT_EQ(g_command->ActiveConnection(), g_connection);
     EXPECT_EQ(g_serverName, shell::computerName());
     EXPECT_EQ(system(QStringLiteral("sqlserver")), shell::computerName());
     EXPECT_EQ(system(QStringLiteral("user1")), QStringLiteral("admin"));
-    QCoreApplication::sendPostedEvents(&m_owner, WM_COMMAND);
-    EXPECT_EQ(m_owner.commands, QList<int>{ID_RUN_START_SQL});
     for (int m = 0; m < 5; ++m)
         for (int k = 0; k < 20; ++k)
             EXPECT_EQ(g_menuRights[m][k], 0);
+    // The designer's login exists as well.
+    auto designer = ado::Connection::create();
+    g_userName = DESIGNER_ACCOUNT;
+    designer->Open(innter::LoginConnectionString());
+    EXPECT_EQ(designer->State(), ado::adStateOpen);
+
+    // A second first run finds the database and changes nothing.
+    exec(QStringLiteral("create table keep1(k int null)"));
+    EXPECT_TRUE(CreateDatabaseIfMissing());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from keep1")), 0);
 }
 
 TEST_F(LoginDatabase, AWrongPasswordIsRefusedAndTheNextTryWorks)
 {
-    firstLogin();
+    makeDatabase();
     type(shell::computerName(), QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_EQ(pressLogin(), QStringList{kLoginFailed});
     EXPECT_TRUE(dialog()->isVisible());
@@ -511,14 +571,16 @@ TEST_F(LoginDatabase, AWrongPasswordIsRefusedAndTheNextTryWorks)
 
     dialog()->passwordEdit()->clear();
     QTest::keyClicks(dialog()->passwordEdit(), QStringLiteral("583921"));
-    EXPECT_EQ(pressLogin(), QStringList{kNoRights.arg(QStringLiteral("admin"))});
+    EXPECT_EQ(pressLogin(), QStringList());
     EXPECT_EQ(dialog()->result(), int(QDialog::Accepted));
+    EXPECT_EQ(g_connection->State(), ado::adStateOpen);
+    QCoreApplication::sendPostedEvents(&m_owner, WM_COMMAND);
+    EXPECT_EQ(m_owner.commands, QList<int>{ID_RUN_START_SQL});
 }
 
 TEST_F(LoginDatabase, RightsProfileAndCompanyTextsComeFromTheDatabase)
 {
-    firstLogin();
-    fillFixture();
+    makeDatabase();
     type(shell::computerName(), QStringLiteral("admin"), QStringLiteral("583921"));
     EXPECT_EQ(pressLogin(), QStringList());
     ASSERT_EQ(dialog()->result(), int(QDialog::Accepted));
@@ -561,8 +623,7 @@ TEST_F(LoginDatabase, RightsProfileAndCompanyTextsComeFromTheDatabase)
 
 TEST_F(LoginDatabase, PendingStockDocumentsKeepA12DisabledInTheMaterialsEditions)
 {
-    firstLogin();
-    fillFixture();
+    makeDatabase();
     exec(QStringLiteral("create table inventory(documno nvarchar(20) null, matindata5 decimal(18,2) null,"
                         " matintext3 nvarchar(20) null)"
                         " insert inventory values('R001',5,null)"));
@@ -588,7 +649,7 @@ TEST_F(LoginDatabase, PendingStockDocumentsKeepA12DisabledInTheMaterialsEditions
 
 TEST_F(LoginDatabase, AfterLoginTextsAndAStatisticsRunWorkInTheDatabase)
 {
-    firstLogin();
+    makeDatabase();
     exec(QStringLiteral("create table log1(k int null, who nvarchar(20) null)"));
     settings(QStringLiteral("[system]\ninitpwd=583921\n[start]\n"
                             "order1=insert log1 values(1,'%user%')\n"

@@ -1,39 +1,22 @@
 #pragma once
-// Modal windows in widget tests: the message boxes that come up while a piece of code runs
-// are answered with OK, their texts collected; a dialog that a timer opens is found and
-// handled while it runs.
+// Modal windows in widget tests: the texts of the message boxes that come up while a piece of
+// code runs; a dialog that a timer opens, found and handled while it runs.
 
-#include <QAbstractButton>
+#include "MessageBox.h"
+
 #include <QApplication>
-#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
 #include <functional>
 
-// Runs f; every message box that opens meanwhile is closed with its OK button. Returns the
-// texts in the order the boxes came.
+// Runs f; the texts of the program's message boxes meanwhile, in order (no box is shown).
 inline QStringList messagesDuring(const std::function<void()> &f)
 {
     QStringList texts;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&texts] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                continue;
-            box->setProperty("answered", true);
-            texts << box->text();
-            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        }
-    });
-    timer.start();
+    SetMessageBoxHook([&texts](const QString &text) { texts << text; });
     f();
-    timer.stop();
+    SetMessageBoxHook({});
     return texts;
 }
 
