@@ -399,48 +399,69 @@ QString adminString(const QString &database)
            + QStringLiteral(";Database=") + database + QStringLiteral(";Uid=;pwd=");
 }
 
-// Why the engine cannot carry these tests yet, or empty when it can: they need databases made
-// by CREATE DATABASE and logins whose passwords are checked.
-QString engineShortcoming()
+// What the engine can do yet: make databases with CREATE DATABASE (without it the tests work
+// in master, which always exists), and check the passwords of logins.
+struct EngineAbilities
 {
-    static const QString reason = [] {
+    QString noMaster;         // why master cannot be opened; empty when it can
+    QString noCreateDatabase; // why CREATE DATABASE fails; empty when it works
+    bool checksLogins = false;
+};
+
+const EngineAbilities &engine()
+{
+    static const EngineAbilities abilities = [] {
+        EngineAbilities a;
         try {
             auto master = ado::Connection::create();
             master->Open(adminString(QStringLiteral("master")));
             try {
                 master->Execute(QStringLiteral("create database loginprobe"));
             } catch (const ado::Error &e) {
-                return QStringLiteral("CREATE DATABASE fails: ") + e.description();
+                a.noCreateDatabase = e.description();
             }
             master->Close();
         } catch (const ado::Error &e) {
-            return QStringLiteral("master cannot be opened: ") + e.description();
+            a.noMaster = e.description();
+            return a;
         }
         try {
             auto c = ado::Connection::create();
             c->Open(QStringLiteral("Driver={SQL Server};Server=") + shell::computerName()
                     + QStringLiteral(";Database=master;Uid=nosuchlogin;pwd=wrong"));
-            return QStringLiteral("logins are not checked");
         } catch (const ado::Error &) {
+            a.checksLogins = true;
         }
-        return QString();
+        return a;
     }();
-    return reason;
+    return abilities;
 }
+
+#define REQUIRE_DATABASES_AND_LOGINS()                                                        \
+    do {                                                                                      \
+        if (!engine().noCreateDatabase.isEmpty())                                             \
+            GTEST_SKIP() << "the embedded server cannot make databases yet: "                 \
+                         << engine().noCreateDatabase.toStdString();                          \
+        if (!engine().checksLogins)                                                           \
+            GTEST_SKIP() << "the embedded server does not check logins yet";                  \
+    } while (false)
 
 class LoginDatabase : public Login
 {
 protected:
     void SetUp() override
     {
-        const QString missing = engineShortcoming();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << "the embedded server is not ready for these tests: "
-                         << missing.toStdString();
+        if (!engine().noMaster.isEmpty())
+            GTEST_SKIP() << "the embedded server cannot be reached: "
+                         << engine().noMaster.toStdString();
+        m_ready = true;
         Login::SetUp();
-        // One database per test: the first login of each makes it.
+        // One database per test, which the first run of each makes; master when the engine
+        // cannot make databases yet.
         static int counter = 0;
-        g_databaseName = QStringLiteral("logintest%1").arg(++counter);
+        g_databaseName = engine().noCreateDatabase.isEmpty()
+                             ? QStringLiteral("logintest%1").arg(++counter)
+                             : QStringLiteral("master");
         g_recordset = ado::Recordset::create();
         g_connection = ado::Connection::create();
         g_command = ado::Command::create();
@@ -448,7 +469,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!engineShortcoming().isEmpty())
+        if (!m_ready)
             return;
         if (g_connection && g_connection->State() == ado::adStateOpen)
             g_connection->Close();
@@ -457,6 +478,8 @@ protected:
         g_connection.reset();
         Login::TearDown();
     }
+
+    bool m_ready = false;
 
     // Runs batches in the test's database through the integrated login.
     static void exec(const QString &sql)
@@ -483,6 +506,13 @@ protected:
         g_serverName = shell::computerName();
         ASSERT_TRUE(CreateDatabaseIfMissing());
         g_connection->Close();
+        // In master, the tables of an earlier test go first.
+        for (const char *table : {"admin", "accedit", "contrast", "inventory", "log1", "keep1"}) {
+            try {
+                exec(QStringLiteral("drop table ") + QString::fromLatin1(table));
+            } catch (const ado::Error &) {
+            }
+        }
         fillFixture();
     }
 
@@ -524,6 +554,7 @@ protected:
 
 TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
 {
+    REQUIRE_DATABASES_AND_LOGINS();
     // The first run here makes the database and the two logins only; without the table
     // contrast that the complete first run fills, the dictionary load ends the program.
     type(shell::computerName().toLower(), QStringLiteral("admin"), QStringLiteral("583921"));
@@ -563,6 +594,8 @@ TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
 
 TEST_F(LoginDatabase, AWrongPasswordIsRefusedAndTheNextTryWorks)
 {
+    if (!engine().checksLogins)
+        GTEST_SKIP() << "the embedded server does not check logins yet";
     makeDatabase();
     type(shell::computerName(), QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_EQ(pressLogin(), QStringList{kLoginFailed});
