@@ -3,6 +3,9 @@
 
 #include "AppFolder.h"
 #include "CMainFrame.h"
+#include "CcorvaneApp.h"
+#include "CommandIds.h"
+#include "CommandRouter.h"
 #include "Globals.h"
 #include "ModalHelpers.h"
 #include "StatisticsWorker.h"
@@ -11,8 +14,15 @@
 
 #include "shell/Shell.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QAction>
+#include <QImage>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTest>
 #include <QThread>
 
@@ -71,6 +81,51 @@ TEST_F(Timers, ACancelledLoginStartsNoStatisticsTimer)
     EXPECT_TRUE(dialogSeen);
     EXPECT_FALSE(frame()->loginTimerActive());
     EXPECT_FALSE(frame()->statisticsTimerActive());
+}
+
+// The program started in a copy of the delivered folder, as `make run` does: the login dialog
+// comes with the first tick; cancelled, the main window stays with every configurable item
+// disabled and no statistics timer.
+TEST_F(Timers, TheStartShowsTheLoginAndACancelLeavesTheScreenCommandsDisabled)
+{
+    const QString appdir = testsupport::sourceDir() + QStringLiteral("/appdir");
+    for (const QString &folder : QDir(appdir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir(dir.path()).mkpath(folder);
+        for (const QString &f : QDir(appdir + u'/' + folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(appdir + u'/' + folder + u'/' + f, dir.path() + u'/' + folder + u'/' + f);
+    }
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        CcorvaneApp app{QString()};
+        ASSERT_TRUE(app.InitInstance());
+        QString server;
+        whenShown<innter>([&](innter *dlg) {
+            server = dlg->serverBox()->currentText();
+            const QString shot = qEnvironmentVariable("CORVANE_START_SCREENSHOT");
+            if (!shot.isEmpty()) {
+                QImage image = app.mainFrame()->grab().toImage();
+                QPainter painter(&image);
+                painter.drawPixmap(app.mainFrame()->mapFromGlobal(dlg->pos()), dlg->grab());
+                painter.end();
+                image.save(shot);
+            }
+            static_cast<QPushButton *>(dlg->control(innter::IDC_CANCEL))->click();
+        });
+        QTest::qWait(400);
+        EXPECT_EQ(server, shell::computerName());
+        CMainFrame *main = app.mainFrame();
+        QStringList titles;
+        for (QAction *a : main->menuBar()->actions())
+            titles << a->text();
+        EXPECT_EQ(titles, (QStringList{"用户工具", "系统管理", "人事管理", "工资计件", "采购管理",
+                                       "库存管理", " ", "开发工具", "在线帮助(&H)"}));
+        EXPECT_FALSE(main->loginTimerActive());
+        EXPECT_FALSE(main->statisticsTimerActive());
+        for (int id = ID_SCREEN_FIRST; id <= ID_SCREEN_LAST; ++id)
+            EXPECT_FALSE(main->router()->state(id).enabled) << id;
+    }
+    QDir::setCurrent(oldCurrent);
 }
 
 TEST_F(Timers, StatisticsIntervalIsSlctimeTimesTenSeconds)
