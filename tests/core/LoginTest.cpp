@@ -285,6 +285,12 @@ TEST_F(Login, EnterMovesOnAndPressesOnlyTheLoginButtonF12NeedsCtrl)
     EXPECT_EQ(items(d->serverBox()), QStringList{shell::computerName()});
     EXPECT_EQ(d->serverBox()->currentText(), shell::computerName());
     EXPECT_FALSE(g_uiBusy);
+
+    // Escape cancels.
+    QTest::keyClick(d->passwordEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), int(QDialog::Rejected));
+    EXPECT_TRUE(m_owner.commands.isEmpty());
 }
 
 TEST_F(Login, TheUserListIsReadAgainWhenItOpens)
