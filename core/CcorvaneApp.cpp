@@ -9,9 +9,7 @@
 
 #include "panes/initfont.h"
 
-#ifdef CORVANE_HAVE_ADO
 #include "ado/Ado.h"
-#endif
 
 #include "profile/PrivateProfile.h"
 #include "registry/Registry.h"
@@ -209,18 +207,11 @@ bool CcorvaneApp::CopyFolderFiles(const QString &source, const QString &target)
 
 void CcorvaneApp::CreateAdoObjects()
 {
-#ifdef CORVANE_HAVE_ADO
     // The shared Recordset, Connection and Command; the login opens the connection and binds
     // the command to it.
     g_recordset = ado::Recordset::create();
     g_connection = ado::Connection::create();
     g_command = ado::Command::create();
-#else
-    // Without the ADO layer's objects the pointers stay null, as after a failed creation.
-    g_recordset.reset();
-    g_connection.reset();
-    g_command.reset();
-#endif
 }
 
 void CcorvaneApp::CreateSharedObjects()

@@ -10,17 +10,14 @@
 #include "Passwords.h"
 #include "UiBusyGuard.h"
 
-#ifdef CORVANE_HAVE_ADO
 #include "DbShared.h"
 
 #include "ado/Ado.h"
-#endif
 
 namespace {
 
 const QString kServerNotStarted = QStringLiteral("SQL未启动，请先启动SQL重试。");
 
-#ifdef CORVANE_HAVE_ADO
 QString literal(const QString &text)
 {
     QString s = text;
@@ -40,14 +37,12 @@ QString loginBatch(const QString &name)
            + QStringLiteral(",'sysadmin' Exec sp_password ") + temp + u','
            + literal(InitialAccountPassword()) + u',' + n;
 }
-#endif
 
 } // namespace
 
 bool CreateDatabaseIfMissing()
 {
     UiBusyGuard busy;
-#ifdef CORVANE_HAVE_ADO
     if (!g_connection || !g_command) {
         AfxMessageBox(kServerNotStarted);
         return false;
@@ -100,8 +95,4 @@ bool CreateDatabaseIfMissing()
         }
     }
     return true;
-#else
-    AfxMessageBox(kServerNotStarted);
-    return false;
-#endif
 }

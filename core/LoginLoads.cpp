@@ -7,13 +7,11 @@
 #include "Globals.h"
 #include "MessageBox.h"
 
-#ifdef CORVANE_HAVE_ADO
 #include "DbHelpers.h"
 #include "DbShared.h"
 #include "FieldDictionary.h"
 
 #include "ado/Ado.h"
-#endif
 
 #include <algorithm>
 
@@ -27,7 +25,6 @@ void clearRights()
         std::fill(std::begin(menu), std::end(menu), 0);
 }
 
-#ifdef CORVANE_HAVE_ADO
 const QString kCheckMark = QStringLiteral("√");
 
 // A login name as a table name: a delimited identifier.
@@ -45,13 +42,11 @@ QString quoted(const QString &text)
     s.replace(u'\'', QStringLiteral("''"));
     return u'\'' + s + u'\'';
 }
-#endif
 
 } // namespace
 
 bool innter::openSharedConnection()
 {
-#ifdef CORVANE_HAVE_ADO
     if (!g_connection || !g_command)
         return false;
     auto lock = LockSharedConnection();
@@ -64,18 +59,13 @@ bool innter::openSharedConnection()
     }
     g_command->setActiveConnection(g_connection);
     return true;
-#else
-    return false;
-#endif
 }
 
 void innter::LoadDepartmentCaptions()
 {
-#ifdef CORVANE_HAVE_ADO
     for (int k = 0; k < 6; ++k)
         g_dpCaptions[k] = SelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
                                       QStringLiteral("nober=%1").arg(41 + k));
-#endif
 }
 
 bool innter::LoadUserRights()
@@ -83,7 +73,6 @@ bool innter::LoadUserRights()
     // Nothing stays from an earlier user: a failed load leaves every item disabled.
     clearRights();
     bool loaded = false;
-#ifdef CORVANE_HAVE_ADO
     {
         auto lock = LockSharedConnection();
         try {
@@ -106,14 +95,12 @@ bool innter::LoadUserRights()
         }
         CloseSharedRecordset();
     }
-#endif
     if (!loaded) {
         clearRights();
         AfxMessageBox(kNoRights.arg(g_userName));
         return false;
     }
 
-#ifdef CORVANE_HAVE_ADO
     const QString who = QStringLiteral("name=") + quoted(g_userName);
     const QString accedit = QStringLiteral("accedit");
     g_userContactName = SelectValue(accedit, QStringLiteral("uname"), who);
@@ -127,7 +114,6 @@ bool innter::LoadUserRights()
     g_branchFilter = SelectValue(accedit, QStringLiteral("mark3"), who);
     g_cbValue = SelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
                             QStringLiteral("nober=99"));
-#endif
     return true;
 }
 
@@ -136,7 +122,6 @@ void innter::loadLoginValues()
     if (IsPersonnelEdition(g_editionNo))
         LoadDepartmentCaptions();
 
-#ifdef CORVANE_HAVE_ADO
     if (IsMaterialsEdition(g_editionNo)) {
         // A failing query keeps the documents pending: A12 stays disabled.
         auto lock = LockSharedConnection();
@@ -155,12 +140,9 @@ void innter::loadLoginValues()
     g_companyName = SelectValue(contrast, chna, QStringLiteral("nober=1"));
     g_companyAddress = SelectValue(contrast, chna, QStringLiteral("nober=2"));
     g_companyTaxNo = SelectValue(contrast, chna, QStringLiteral("nober=3"));
-#endif
 
     // A user whose rights cannot be read is logged in with every item disabled.
     LoadUserRights();
 
-#ifdef CORVANE_HAVE_ADO
     LoadFieldDictionary();
-#endif
 }

@@ -8,11 +8,9 @@
 #include "StatisticsWorker.h"
 #include "innter.h"
 
-#ifdef CORVANE_HAVE_ADO
 #include "DbShared.h"
 
 #include "ado/Ado.h"
-#endif
 
 #include <QThread>
 #include <QTimer>
@@ -80,7 +78,6 @@ void CMainFrame::OnRunStartSql()
     for (int k = 1; k <= 4; ++k) {
         const QString text = GetIniString(kCliuseinfo, kStart, QStringLiteral("order%1").arg(k),
                                           QString());
-#ifdef CORVANE_HAVE_ADO
         if (!g_command)
             continue;
         auto lock = LockSharedConnection();
@@ -91,8 +88,5 @@ void CMainFrame::OnRunStartSql()
         } catch (const ado::Error &) {
             // ignored: the next text runs
         }
-#else
-        (void)text;
-#endif
     }
 }

@@ -3,9 +3,7 @@
 #include "Globals.h"
 #include "IniFiles.h"
 
-#ifdef CORVANE_HAVE_ADO
 #include "ado/Ado.h"
-#endif
 
 #include <QThread>
 
@@ -31,7 +29,6 @@ int CountStatisticsProc(QObject *mainWindow)
     (void)mainWindow;
     // The login's connection string is written once, at the login, before timer 1 exists.
     const QString connectionString = g_connectionString;
-#ifdef CORVANE_HAVE_ADO
     // Nothing is prepared for COM: the ADO layer here needs no per-thread start.
     std::shared_ptr<ado::Connection> connection = ado::Connection::create();
     try {
@@ -56,13 +53,6 @@ int CountStatisticsProc(QObject *mainWindow)
             connection->Close();
     } catch (const ado::Error &) {
     }
-#else
-    (void)connectionString;
-    // Without the database engine every text fails; they are still read in turn.
-    for (int k = 1; k <= 4; ++k)
-        GetIniString(QStringLiteral("solcount"), QStringLiteral("count"),
-                     QStringLiteral("order%1").arg(k), QString());
-#endif
     SetWorkerRunning(false);
     return 0;
 }

@@ -98,6 +98,8 @@ BatchOutput Connection::run(const QString &batch, const QVector<Variant> &parame
     auto guard = lock();
     if (!m_session)
         fail(Error::fromAdo(adErrObjectClosed));
+    if (batch.trimmed().isEmpty())
+        fail(Error(DB_E_NOCOMMAND, QStringLiteral("没有为命令对象设置命令。"), 0, QStringLiteral("ADODB")));
     try {
         return m_session->execute(batch, parameters);
     } catch (const Error &e) {

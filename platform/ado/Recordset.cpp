@@ -1066,21 +1066,6 @@ qint64 Field::DefinedSize() const { return meta().definedSize; }
 int Field::Precision() const { return meta().precision; }
 int Field::NumericScale() const { return meta().numericScale; }
 
-qint64 Field::ActualSize() const
-{
-    const Variant v = Value();
-    if (v.isNullOrEmpty())
-        return 0;
-    if (const auto *s = std::get_if<QString>(&v.data())) {
-        const DataType t = meta().type;
-        const bool wide = t == adWChar || t == adVarWChar || t == adLongVarWChar || t == adBSTR;
-        return wide ? s->size() * 2 : s->toLocal8Bit().size();
-    }
-    if (const auto *b = std::get_if<QByteArray>(&v.data()))
-        return b->size();
-    return meta().definedSize;
-}
-
 Variant Field::Value() const
 {
     m_rs->requireCurrent();

@@ -434,8 +434,16 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
     return SqlError(8180, 16, QStringLiteral("无法执行语句: %1").arg(m));
 }
 
+static bool traceSql()
+{
+    static const bool on = qEnvironmentVariableIsSet("CORVANE_SQL_TRACE");
+    return on;
+}
+
 qint64 Session::Impl::runDml(const QString &sql, Compiler &c, const TableMeta *target, const QString &verb)
 {
+    if (traceSql())
+        qInfo("sql: %s", qPrintable(sql));
     try {
         SqlStmt st(db, sql);
         c.bindAll(st);
@@ -451,6 +459,8 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
 {
     ResultSet rs;
     rs.columns = columns;
+    if (traceSql())
+        qInfo("sql: %s", qPrintable(sql));
     try {
         SqlStmt st(db, sql);
         c.bindAll(st);
@@ -628,7 +638,9 @@ void Session::Impl::insert(const Stmt &s)
     TableMetaP t = requireTable(s.target);
     Compiler c(this);
     QVector<int> cols;
-    if (s.columns.isEmpty()) {
+    if (s.defaultValues) {
+        // every column from its default
+    } else if (s.columns.isEmpty()) {
         for (int i = 0; i < t->columns.size(); ++i)
             if (!t->columns[i].identity || identityInsert.contains(tableKey(*t)))
                 cols << i;
@@ -684,6 +696,8 @@ void Session::Impl::insert(const Stmt &s)
         QStringList rows;
         for (const auto &row : s.values) {
             if (int(row.size()) != cols.size()) {
+                if (s.columns.isEmpty())
+                    raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
                 if (int(row.size()) > cols.size())
                     raise(ErrInsertCount, QStringLiteral("INSERT 语句中列的数目小于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
                 raise(109, QStringLiteral("INSERT 语句中列的数目大于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
@@ -706,6 +720,8 @@ void Session::Impl::insert(const Stmt &s)
                                                                   rows.join(QStringLiteral(", ")));
     } else {
         CompiledQuery q = c.query(*s.query);
+        if (q.columns.size() != cols.size() && s.columns.isEmpty())
+            raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
         if (q.columns.size() != cols.size())
             raise(120, QStringLiteral("INSERT 语句的选择列表包含的项少于插入列表中的项。SELECT 语句中值的数目必须与 INSERT 语句中列的数目匹配。"));
         QStringList vals;

@@ -269,7 +269,19 @@ private:
             s->target.parts << name();
             return s;
         }
-        unsupported(QStringLiteral("语句“%1”").arg(t.text));
+        static const QSet<QString> later = {
+            QStringLiteral("exec"), QStringLiteral("execute"), QStringLiteral("open"),
+            QStringLiteral("close"), QStringLiteral("fetch"), QStringLiteral("deallocate"),
+            QStringLiteral("grant"), QStringLiteral("revoke"), QStringLiteral("deny"),
+            QStringLiteral("kill"), QStringLiteral("backup"), QStringLiteral("restore"),
+            QStringLiteral("commit"), QStringLiteral("rollback"), QStringLiteral("save"),
+            QStringLiteral("waitfor"), QStringLiteral("goto"), QStringLiteral("with"),
+            QStringLiteral("merge"), QStringLiteral("dbcc"), QStringLiteral("checkpoint"),
+            QStringLiteral("reconfigure"), QStringLiteral("bulk"), QStringLiteral("readtext"),
+            QStringLiteral("writetext"), QStringLiteral("updatetext")};
+        if (later.contains(kw))
+            unsupported(QStringLiteral("语句“%1”").arg(t.text));
+        syntaxError(t);
     }
 
     bool startsExpression() const

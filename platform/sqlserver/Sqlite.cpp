@@ -91,6 +91,8 @@ Stored SqlStmt::stored(int col) const
 void execSql(sqlite3 *db, const QString &sql)
 {
     char *err = nullptr;
+    if (qEnvironmentVariableIsSet("CORVANE_SQL_TRACE"))
+        qInfo("exec: %s", qPrintable(sql));
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (err)
         sqlite3_free(err);

@@ -44,9 +44,21 @@ protected:
         try {
             master->Execute(QStringLiteral("create database corvanecore"));
         } catch (const ado::Error &) {
-            // made by an earlier suite of this process
+            // made by an earlier suite of this process, or an engine without CREATE DATABASE
+            // yet: then the tables go into master
+            try {
+                ado::Connection::create()->Open(connectionString(QStringLiteral("corvanecore")));
+            } catch (const ado::Error &) {
+                database() = QStringLiteral("master");
+            }
         }
         master->Close();
+    }
+
+    static QString &database()
+    {
+        static QString name = QStringLiteral("corvanecore");
+        return name;
     }
 
     void SetUp() override
@@ -55,7 +67,7 @@ protected:
         g_recordset = ado::Recordset::create();
         g_connection = ado::Connection::create();
         g_command = ado::Command::create();
-        g_connection->Open(connectionString(QStringLiteral("corvanecore")));
+        g_connection->Open(connectionString(database()));
         g_command->setActiveConnection(g_connection);
         dropTable(QStringLiteral("contrast"));
         const QString fixture = QString::fromUtf8(

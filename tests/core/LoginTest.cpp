@@ -22,12 +22,10 @@
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
-#ifdef CORVANE_HAVE_ADO
 #include "ado/Command.h"
 #include "ado/Connection.h"
 #include "ado/Error.h"
 #include "ado/Recordset.h"
-#endif
 
 #include <QComboBox>
 #include <QLabel>
@@ -391,7 +389,6 @@ TEST_F(Login, Screenshot)
 // ---------------------------------------------------------------------------------------------
 // Against the embedded server.
 
-#ifdef CORVANE_HAVE_ADO
 
 struct ProgramEnded
 {
@@ -722,13 +719,5 @@ TEST_F(LoginDatabase, AfterLoginTextsAndAStatisticsRunWorkInTheDatabase)
     EXPECT_EQ(g_connection->State(), ado::adStateOpen);
 }
 
-#else
-
-TEST(LoginDatabase, NeedsTheEngine)
-{
-    GTEST_SKIP() << "the embedded SQL server is not part of this build";
-}
-
-#endif
 
 } // namespace

@@ -7,11 +7,8 @@
 #include "Globals.h"
 #include "TestSupport.h"
 
-#include "registry/Registry.h"
-
-#ifdef CORVANE_HAVE_ADO
 #include "ado/Ado.h"
-#endif
+#include "registry/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,12 +232,8 @@ TEST_F(StartupTest, SharedObjectsAreCreatedWithTheConfiguredCompanyLineFont)
     EXPECT_EQ(g_titleFont->family(), QStringLiteral("宋体"));
     EXPECT_EQ(g_companyLineFont->pixelSize(), 30);
     EXPECT_EQ(g_companyLineFont->stretch(), QFont::AnyStretch); // width 0: no stretch asked
-#ifdef CORVANE_HAVE_ADO
     // The shared ADO objects exist, the connection still closed until the login.
     ASSERT_TRUE(g_connection && g_command && g_recordset);
     EXPECT_EQ(g_connection->State(), ado::adStateClosed);
     EXPECT_EQ(g_recordset->State(), ado::adStateClosed);
-#else
-    EXPECT_EQ(g_connection, nullptr);
-#endif
 }

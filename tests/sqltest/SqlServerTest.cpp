@@ -113,3 +113,63 @@ TEST_F(SqlServerTest, OpenReturnsTheSameServerAndTempTablesArePerSession)
 }
 
 } // namespace
+
+namespace {
+
+// Random token sequences and cut-off fragments of valid batches: every one either runs or
+// fails with a SqlError; nothing else escapes and nothing crashes.
+TEST_F(SqlServerTest, GarbageNeverCrashes)
+{
+    session->execute(QStringLiteral("create table g (a int, b nvarchar(10), c decimal(10,2), d datetime)"
+                                    " insert g values (1, 'x', 1.5, '2024-01-01')"));
+    const QStringList tokens = {
+        QStringLiteral("select"), QStringLiteral("from"), QStringLiteral("where"), QStringLiteral("g"),
+        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("("), QStringLiteral(")"),
+        QStringLiteral(","), QStringLiteral("="), QStringLiteral("+"), QStringLiteral("/"),
+        QStringLiteral("'x'"), QStringLiteral("N'中'"), QStringLiteral("1"), QStringLiteral("0"),
+        QStringLiteral("1.5"), QStringLiteral("null"), QStringLiteral("case"), QStringLiteral("when"),
+        QStringLiteral("then"), QStringLiteral("end"), QStringLiteral("insert"), QStringLiteral("values"),
+        QStringLiteral("update"), QStringLiteral("set"), QStringLiteral("delete"), QStringLiteral("@v"),
+        QStringLiteral("declare"), QStringLiteral("int"), QStringLiteral("begin"), QStringLiteral("while"),
+        QStringLiteral("if"), QStringLiteral("exists"), QStringLiteral("in"), QStringLiteral("like"),
+        QStringLiteral("order"), QStringLiteral("by"), QStringLiteral("group"), QStringLiteral("top"),
+        QStringLiteral("*"), QStringLiteral("."), QStringLiteral("["), QStringLiteral("]"),
+        QStringLiteral("convert"), QStringLiteral("cast"), QStringLiteral("as"), QStringLiteral("union"),
+        QStringLiteral("join"), QStringLiteral("on"), QStringLiteral("left"), QStringLiteral("c"),
+        QStringLiteral("d"), QStringLiteral("getdate()"), QStringLiteral("#t"), QStringLiteral("--"),
+        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount")};
+    const QString valid = QStringLiteral(
+        "declare @v int set @v = 3 while @v > 0 begin update g set c = c + @v where a = 1 set @v = @v - 1 end "
+        "select a, isnull(b, 'y') + 'z', convert(nvarchar(7), d, 120) from g where b like 'x%' order by 1");
+    quint32 seed = 12345;
+    auto rnd = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int ran = 0, failed = 0;
+    for (int i = 0; i < 1500; ++i) {
+        QString batch;
+        if (i % 3 == 0) {
+            batch = valid.left(int(rnd(quint32(valid.size()))));
+        } else {
+            const int n = 1 + int(rnd(14));
+            for (int k = 0; k < n; ++k)
+                batch += tokens[int(rnd(quint32(tokens.size())))] + u' ';
+        }
+        try {
+            session->execute(batch);
+            ++ran;
+        } catch (const SqlError &e) {
+            EXPECT_GT(e.number(), 0) << qPrintable(batch) << " " << qPrintable(e.message());
+            // 8180 is an SQLite failure of a translated statement: a translation fault
+            EXPECT_NE(e.number(), 8180) << qPrintable(batch) << " " << qPrintable(e.message());
+            ++failed;
+        }
+    }
+    EXPECT_GT(failed, 0);
+    // the session still works afterwards
+    const BatchResult r = session->execute(QStringLiteral("select count(*) from g"));
+    EXPECT_EQ(r.resultSets.size(), 1);
+}
+
+} // namespace
