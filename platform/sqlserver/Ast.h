@@ -176,6 +176,24 @@ struct Stmt
         Use,
         Empty,
         Unsupported,
+        CreateView,    // target, query, viewColumns; alter
+        DropView,      // names
+        CreateProc,    // target, params, body; alter
+        DropProc,      // names
+        CreateTrigger, // target (trigger), table, events, body; alter
+        DropTrigger,   // names
+        Exec,          // target (procedure) or expr (dynamic text); execArgs; returnVar
+        BeginTran,
+        CommitTran,
+        RollbackTran,  // option: savepoint name
+        SaveTran,      // option: savepoint name
+        DeclareCursor, // var: cursor name; query
+        OpenCursor,
+        FetchCursor,   // var: cursor name; option: NEXT PRIOR FIRST LAST ABSOLUTE RELATIVE; expr: n; intoVars
+        CloseCursor,
+        DeallocateCursor,
+        CreateDatabase,
+        DropDatabase,
     };
     Kind kind = Empty;
     int line = 1;
@@ -230,6 +248,33 @@ struct Stmt
     ExprP cond;
     StmtP thenStmt, elseStmt;
     std::vector<StmtP> body;
+
+    // CreateView / CreateProc / CreateTrigger
+    bool alter = false;
+    QStringList viewColumns;
+    struct Param
+    {
+        QString name;
+        TypeInfo type;
+        ExprP defaultExpr;
+        bool output = false;
+    };
+    std::vector<Param> params;
+    ObjectName table;     // trigger's table
+    QStringList events;   // INSERT, UPDATE, DELETE
+    QString bodyText;     // the definition's source text
+
+    // Exec
+    struct ExecArg
+    {
+        QString param;   // @name = ..., or ""
+        ExprP value;     // null for DEFAULT
+        bool output = false;
+    };
+    std::vector<ExecArg> execArgs;
+    QString returnVar;
+    StmtP execSource; // INSERT ... EXEC
+    QStringList intoVars;
 
     // Print / Raiserror / Return
     std::vector<ExprP> args;

@@ -42,7 +42,9 @@ void Catalog::ensure(sqlite3 *db, const QString &schema)
         "CREATE TABLE IF NOT EXISTS %1__tsql_constraints(sqlname TEXT, name TEXT COLLATE NOCASE,"
         " kind TEXT, columns TEXT, checktext TEXT);"
         "CREATE TABLE IF NOT EXISTS %1__tsql_indexes(sqlname TEXT, name TEXT COLLATE NOCASE,"
-        " isunique INTEGER, columns TEXT);").arg(s));
+        " isunique INTEGER, columns TEXT);"
+        "CREATE TABLE IF NOT EXISTS %1__tsql_objects(schema TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE,"
+        " kind TEXT, parent TEXT, text TEXT, PRIMARY KEY(schema, name));").arg(s));
 }
 
 QString Catalog::dbFor(const QString &name)
@@ -222,6 +224,89 @@ QStringList Catalog::tableNames(const QString &db)
     while (q.step())
         names << q.text(0);
     return names;
+}
+
+} // namespace sqlserver
+
+namespace sqlserver {
+
+std::optional<ObjectMeta> Catalog::findObject(const QString &schemaIn, const QString &name)
+{
+    const QString db = name.startsWith(u'#') ? QStringLiteral("temp") : QStringLiteral("db");
+    const QString schema = schemaIn.isEmpty() ? QStringLiteral("dbo") : schemaIn;
+    SqlStmt q(m_db, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM %1.__tsql_objects"
+                                   " WHERE schema = ?1 AND name = ?2").arg(quoteId(db)));
+    q.bind(1, schema);
+    q.bind(2, name);
+    if (!q.step())
+        return std::nullopt;
+    ObjectMeta o;
+    o.schema = q.text(0);
+    o.name = q.text(1);
+    o.kind = q.text(2);
+    o.parent = q.text(3);
+    o.text = q.text(4);
+    o.id = q.integer(5);
+    return o;
+}
+
+void Catalog::saveObject(const ObjectMeta &o)
+{
+    const QString db = o.name.startsWith(u'#') ? QStringLiteral("temp") : QStringLiteral("db");
+    SqlStmt q(m_db, QStringLiteral("INSERT OR REPLACE INTO %1.__tsql_objects VALUES (?1, ?2, ?3, ?4, ?5)").arg(quoteId(db)));
+    q.bind(1, o.schema);
+    q.bind(2, o.name);
+    q.bind(3, o.kind);
+    q.bind(4, o.parent);
+    q.bind(5, o.text);
+    q.step();
+}
+
+void Catalog::removeObject(const ObjectMeta &o)
+{
+    const QString db = o.name.startsWith(u'#') ? QStringLiteral("temp") : QStringLiteral("db");
+    SqlStmt q(m_db, QStringLiteral("DELETE FROM %1.__tsql_objects WHERE schema = ?1 AND name = ?2").arg(quoteId(db)));
+    q.bind(1, o.schema);
+    q.bind(2, o.name);
+    q.step();
+}
+
+QVector<ObjectMeta> Catalog::triggersOf(const QString &db, const QString &tableSqlName)
+{
+    QVector<ObjectMeta> out;
+    if (db != QLatin1String("db"))
+        return out;
+    SqlStmt q(m_db, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM db.__tsql_objects"
+                                   " WHERE kind = 'TR' AND parent = ?1 ORDER BY rowid"));
+    q.bind(1, tableSqlName);
+    while (q.step()) {
+        ObjectMeta o;
+        o.schema = q.text(0);
+        o.name = q.text(1);
+        o.kind = q.text(2);
+        o.parent = q.text(3);
+        o.text = q.text(4);
+        o.id = q.integer(5);
+        out << o;
+    }
+    return out;
+}
+
+QVector<ObjectMeta> Catalog::objects(const QString &db)
+{
+    QVector<ObjectMeta> out;
+    SqlStmt q(m_db, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM %1.__tsql_objects ORDER BY rowid").arg(quoteId(db)));
+    while (q.step()) {
+        ObjectMeta o;
+        o.schema = q.text(0);
+        o.name = q.text(1);
+        o.kind = q.text(2);
+        o.parent = q.text(3);
+        o.text = q.text(4);
+        o.id = q.integer(5);
+        out << o;
+    }
+    return out;
 }
 
 } // namespace sqlserver

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -54,6 +55,17 @@ struct TableMeta
 };
 using TableMetaP = std::shared_ptr<const TableMeta>;
 
+// A view, procedure or trigger: its definition text (a CREATE statement).
+struct ObjectMeta
+{
+    QString schema;
+    QString name;
+    QString kind;   // V, P, TR
+    QString parent; // a trigger's table (its SQLite name)
+    QString text;
+    qint64 id = 0;
+};
+
 // SQL-quote an identifier for SQLite.
 QString quoteId(const QString &name);
 QString quoteText(const QString &text);
@@ -79,6 +91,13 @@ public:
     // Identity: the last value given (or seed - step before the first).
     qint64 identityCurrent(const TableMeta &t);
     void setIdentityCurrent(const TableMeta &t, qint64 v);
+
+    // Views, procedures and triggers (in the current database, or temp for #procedures).
+    std::optional<ObjectMeta> findObject(const QString &schema, const QString &name);
+    void saveObject(const ObjectMeta &o);
+    void removeObject(const ObjectMeta &o);
+    QVector<ObjectMeta> triggersOf(const QString &db, const QString &tableSqlName);
+    QVector<ObjectMeta> objects(const QString &db = QStringLiteral("db"));
 
     // Every table of a database schema (main), names only.
     QStringList tableNames(const QString &db = QStringLiteral("db"));

@@ -568,20 +568,57 @@ ScopeSource Compiler::tableSource(const TableMetaP &t, const QString &alias, boo
     return src;
 }
 
-QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope)
+ScopeSource Compiler::viewSource(const Query &view, const QString &alias, bool exposeRowids, QString *sql)
+{
+    if (++m_depth > 40)
+        raise(217, QStringLiteral("超出了存储过程、函数、触发器或视图的最大嵌套层数(最大层数为 32)。"));
+    struct DepthGuard { int &d; ~DepthGuard() { --d; } } guard{m_depth};
+    CompiledQuery sub = query(view, nullptr, exposeRowids);
+    ScopeSource src;
+    src.alias = alias;
+    src.table = alias;
+    for (int i = 0; i < sub.columns.size(); ++i) {
+        ScopeColumn c;
+        c.name = sub.columns[i].name;
+        c.type = sub.columns[i].type;
+        c.nullable = sub.columns[i].nullable;
+        c.sql = q(alias) + QStringLiteral(".c%1").arg(i);
+        c.base = sub.columns[i];
+        src.columns.push_back(c);
+    }
+    for (const auto &r : sub.rids)
+        src.rids.push_back({r.first, q(alias) + u'.' + r.second});
+    *sql = u'(' + sub.sql + QStringLiteral(") AS ") + q(alias);
+    return src;
+}
+
+QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool exposeRowids)
 {
     QStringList parts;
     std::function<QString(const TableRefP &)> ref = [&](const TableRefP &r) -> QString {
         switch (r->kind) {
         case TableRef::Named: {
             TableMetaP t = m_host->findTable(r->name);
-            if (!t)
-                raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(r->name.text()));
+            if (!t) {
+                QString viewName;
+                std::shared_ptr<const Query> view = m_host->findView(r->name, &viewName);
+                if (!view)
+                    raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(r->name.text()));
+                const QString alias = r->alias.isEmpty() ? viewName : r->alias;
+                for (const ScopeSource &s : scope.sources)
+                    if (s.alias.compare(alias, Qt::CaseInsensitive) == 0)
+                        raise(1013, QStringLiteral("FROM 子句中的对象“%1”和“%1”具有相同的表现名称。请使用相关名称来区分它们。").arg(alias));
+                QString sql;
+                scope.sources.push_back(viewSource(*view, alias, exposeRowids, &sql));
+                return sql;
+            }
             const QString alias = r->alias.isEmpty() ? t->name : r->alias;
             for (const ScopeSource &s : scope.sources)
                 if (s.alias.compare(alias, Qt::CaseInsensitive) == 0)
                     raise(1013, QStringLiteral("FROM 子句中的对象“%1”和“%1”具有相同的表现名称。请使用相关名称来区分它们。").arg(alias));
             scope.sources.push_back(tableSource(t, alias));
+            if (exposeRowids)
+                scope.sources.back().rids.push_back({m_host->tableKey(*t), q(alias) + QStringLiteral(".rowid")});
             return t->qualified() + QStringLiteral(" AS ") + q(alias);
         }
         case TableRef::Derived: {
@@ -638,14 +675,19 @@ QString Compiler::topLimit(const ExprP &top, bool percent, const QString &countS
     return QStringLiteral(" LIMIT ") + convert(t, makeType(SqlType::BigInt));
 }
 
-Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy)
+Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy,
+                                   bool exposeRowids)
 {
     CoreParts parts;
     Scope scope;
     scope.outer = outer;
     QString fromSql;
     if (!c.from.empty())
-        fromSql = from(c.from, scope);
+        fromSql = from(c.from, scope, exposeRowids);
+    if (exposeRowids)
+        for (const ScopeSource &src : scope.sources)
+            for (const auto &r : src.rids)
+                parts.rids.push_back(r);
     for (const SelectItem &it : c.items) {
         if (it.star) {
             bool any = false;
@@ -673,6 +715,7 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
             continue;
         }
         Typed t = expr(*it.expr, scope);
+        parts.aggregate = parts.aggregate || t.aggregate;
         parts.items.push_back(t);
         if (!it.alias.isEmpty())
             parts.names << it.alias;
@@ -753,7 +796,7 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
     return QStringLiteral(" ORDER BY ") + out.join(QStringLiteral(", "));
 }
 
-CompiledQuery Compiler::query(const Query &qr, Scope *outer)
+CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
 {
     if (++m_depth > 64)
         raise(8621, QStringLiteral("查询嵌套过深。"));
@@ -762,7 +805,7 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer)
     const bool single = qr.cores.size() == 1;
     std::vector<CoreParts> cores;
     for (size_t i = 0; i < qr.cores.size(); ++i)
-        cores.push_back(core(qr.cores[i], outer, single ? &qr.orderBy : nullptr));
+        cores.push_back(core(qr.cores[i], outer, single ? &qr.orderBy : nullptr, exposeRowids && single));
     const int n = int(cores[0].items.size());
     for (size_t i = 1; i < cores.size(); ++i)
         if (int(cores[i].items.size()) != n)
@@ -783,6 +826,11 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer)
             QString s = single ? it.sql : convert(it, types[k]);
             cols << s + QStringLiteral(" AS c%1").arg(k);
         }
+        if (single)
+            for (int r = 0; r < cores[i].rids.size(); ++r) {
+                cols << cores[i].rids[r].second + QStringLiteral(" AS r%1").arg(r);
+                out.rids.push_back({cores[i].rids[r].first, QStringLiteral("r%1").arg(r)});
+            }
         QString sql = cores[i].head + cols.join(QStringLiteral(", ")) + cores[i].tail;
         if (single) {
             sql += cores[i].order + cores[i].limit;
@@ -808,17 +856,19 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer)
         }
         out.sql = sql;
     }
+    out.updatable = single && !qr.cores[0].distinct && qr.cores[0].groupBy.empty() && !cores[0].aggregate;
     for (int k = 0; k < n; ++k) {
         ColumnInfo ci;
         const Typed &it = cores[0].items[k];
         if (single && it.isColumn)
             ci = it.base;
+        const bool plain = single && it.isColumn && !ci.baseTable.isEmpty();
         ci.name = cores[0].names[k];
         ci.type = types[k];
         ci.nullable = true;
         if (single && it.isColumn)
             ci.nullable = it.nullable;
-        if (!single || !it.isColumn) {
+        if (!plain) {
             ci.baseTable.clear();
             ci.baseSchema.clear();
             ci.baseColumn.clear();
@@ -863,6 +913,10 @@ Typed Compiler::condition(const Expr &e, Scope &scope)
     case Expr::InQuery:
     case Expr::Exists:
         return t;
+    case Expr::Func:
+        if (e.name == QLatin1String("update"))
+            return Typed{QStringLiteral("(%1 = 1)").arg(t.sql), t.type};
+        [[fallthrough]];
     default:
         raise(4145, QStringLiteral("在应使用条件的上下文(在“%1”附近)中指定了非布尔类型的表达式。").arg(t.sql.left(30)));
     }
@@ -1195,6 +1249,16 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     const QString &n = e.name;
     if (isAggregateName(n))
         return aggregate(e, scope);
+    if (n == QLatin1String("update") && e.args.size() == 1 && e.args[0]->kind == Expr::Column) {
+        bool inTrigger = false;
+        const bool changed = m_host->updatedColumn(e.args[0]->parts.last(), &inTrigger);
+        if (!inTrigger)
+            raise(ErrSyntaxKeyword, QStringLiteral("关键字“UPDATE”附近有语法错误。"));
+        Typed r;
+        r.type = makeType(SqlType::Bit);
+        r.sql = changed ? QStringLiteral("1") : QStringLiteral("0");
+        return r;
+    }
     std::vector<Typed> a;
     for (const ExprP &x : e.args)
         a.push_back(expr(*x, scope));

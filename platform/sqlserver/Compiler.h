@@ -19,6 +19,9 @@ public:
     virtual Value systemVariable(const QString &name, TypeInfo *type) = 0; // 137-like error if unknown
     virtual bool parameter(int index, TypeInfo *type, Value *value) = 0;
     virtual QString tableKey(const TableMeta &t) = 0; // identity counter key
+    // A view's query (parsed), or null when there is no view of that name.
+    virtual std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) = 0;
+    virtual bool updatedColumn(const QString &column, bool *inTrigger) = 0; // UPDATE(column)
 };
 
 // An expression translated: its SQL and type.
@@ -50,6 +53,8 @@ struct ScopeSource
     QString schema;
     QVector<ScopeColumn> columns;
     TableMetaP meta; // when a named table
+    // row ids of the base tables under a view: (table key, SQL of the rowid)
+    QVector<QPair<QString, QString>> rids;
 };
 
 struct Scope
@@ -64,6 +69,8 @@ struct CompiledQuery
     QString sql;
     QVector<ColumnInfo> columns;
     std::vector<Typed> items; // the output columns' types (sql = reference "cN")
+    QVector<QPair<QString, QString>> rids; // exposed row ids: (table key, output column)
+    bool updatable = true; // one core, no DISTINCT, GROUP BY or aggregates
 };
 
 Stored toStored(const Value &v, const TypeInfo &type); // converts to the type's storage form
@@ -79,15 +86,20 @@ public:
     void clearBinds() { m_binds.clear(); }
     void bindAll(SqlStmt &stmt) const;
 
-    CompiledQuery query(const Query &q, Scope *outer = nullptr);
+    CompiledQuery query(const Query &q, Scope *outer = nullptr, bool exposeRowids = false);
+    // A view compiled as a FROM source named alias.
+    ScopeSource viewSource(const Query &view, const QString &alias, bool exposeRowids, QString *sql);
     Typed expr(const Expr &e, Scope &scope);
     Typed condition(const Expr &e, Scope &scope); // a predicate: SQL yielding 1/0/NULL
     QString convert(const Typed &from, const TypeInfo &to, int style = -1, bool assign = false);
     QString convertForStore(const Typed &from, const ColumnMeta &to);
 
     // The FROM clause: its SQL and the sources it adds to scope.
-    QString from(const std::vector<TableRefP> &refs, Scope &scope);
+    QString from(const std::vector<TableRefP> &refs, Scope &scope, bool exposeRowids = false);
     ScopeSource tableSource(const TableMetaP &t, const QString &alias, bool unqualified = false);
+
+    // A value bound as a parameter of the produced SQL.
+    Typed bound(const Value &v, const TypeInfo &t) { return bindValue(v, t); }
 
     static TypeInfo commonType(const TypeInfo &a, const TypeInfo &b);
     static QString literalSql(const Value &v, const TypeInfo &t);
@@ -101,8 +113,11 @@ private:
         QString tail;  // FROM ... WHERE ... GROUP BY ... HAVING
         QString order; // ORDER BY (single core only)
         QString limit;
+        QVector<QPair<QString, QString>> rids; // (table key, SQL)
+        bool aggregate = false;
     };
-    CoreParts core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy);
+    CoreParts core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy,
+                   bool exposeRowids = false);
     QString orderClause(const std::vector<OrderItem> &order, const QStringList &names,
                         const std::vector<Typed> &items, Scope *scope);
     QString topLimit(const ExprP &top, bool percent, const QString &countSql, Scope &scope);

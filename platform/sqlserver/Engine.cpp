@@ -93,17 +93,24 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
     case Stmt::Continue:
         return Flow::Continue;
     case Stmt::Return:
+        returnValue = Value();
+        if (!s.args.empty()) {
+            const TypeInfo it = intType();
+            returnValue = evalScalar(*s.args[0], &it);
+        }
         return Flow::Return;
     default:
         break;
     }
     try {
         runSimple(s);
-        lastError = 0;
+        if (s.kind != Stmt::Exec)
+            lastError = 0;
     } catch (const SqlError &e) {
         lastError = e.number();
-        SqlError located(e.number(), e.severity(), e.message(), e.state(), s.line);
-        if (!continuesBatch(e.number()))
+        SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
+        // in a trigger every error ends the firing statement
+        if (!continuesBatch(e.number()) || !triggerStack.empty())
             throw located;
         if (!firstError)
             firstError = located;
@@ -111,28 +118,55 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
     return Flow::Normal;
 }
 
+// Each statement is atomic: its own transaction, or a savepoint inside the running one.
 void Session::Impl::inTransaction(const std::function<void()> &fn, bool write)
 {
-    execSql(db, write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    const bool outer = sqlite3_get_autocommit(db) != 0;
+    const QString sp = QStringLiteral("__stmt%1").arg(++tempSeq);
+    execSql(db, outer ? (write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
+                      : QStringLiteral("SAVEPOINT ") + sp);
     try {
         fn();
         flushIdentities();
-        execSql(db, QStringLiteral("COMMIT"));
+        execSql(db, outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + sp);
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (outer) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            const QByteArray rb = (QStringLiteral("ROLLBACK TO ") + sp + QStringLiteral("; RELEASE ") + sp).toUtf8();
+            sqlite3_exec(db, rb.constData(), nullptr, nullptr, nullptr);
+        }
         catalog->invalidate();
         // identity values handed out stay used, as on the server
-        try {
-            if (!identities.isEmpty()) {
-                execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
-                flushIdentities();
-                execSql(db, QStringLiteral("COMMIT"));
-            }
-        } catch (...) {
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
+        for (auto it = identities.begin(); it != identities.end(); ++it)
+            identityIssued[it.key()] = qMax(identityIssued.value(it.key(), it->current), it->current);
         identities.clear();
+        restoreIdentities();
         throw;
+    }
+}
+
+void Session::Impl::restoreIdentities()
+{
+    if (identityIssued.isEmpty())
+        return;
+    const bool outer = sqlite3_get_autocommit(db) != 0;
+    try {
+        if (outer)
+            execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        for (auto it = identityIssued.begin(); it != identityIssued.end(); ++it) {
+            const int dot = it.key().indexOf(u'.');
+            SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = max(ident_current, ?2) WHERE sqlname = ?1")
+                              .arg(quoteId(it.key().left(dot))));
+            u.bind(1, it.key().mid(dot + 1));
+            u.bind(2, it.value());
+            u.step();
+        }
+        if (outer)
+            execSql(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (outer)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
@@ -181,6 +215,24 @@ void Session::Impl::runSimple(const Stmt &s)
     case Stmt::Print: print(s); return;
     case Stmt::Raiserror: raiserror(s); return;
     case Stmt::Use: useDatabase(s.target.name()); return;
+    case Stmt::CreateView: inTransaction([&] { createView(s); }, true); return;
+    case Stmt::CreateProc: inTransaction([&] { createProc(s); }, true); return;
+    case Stmt::CreateTrigger: inTransaction([&] { createTrigger(s); }, true); return;
+    case Stmt::DropView:
+    case Stmt::DropProc:
+    case Stmt::DropTrigger: inTransaction([&] { dropObjects(s); }, true); return;
+    case Stmt::Exec: exec(s); return;
+    case Stmt::BeginTran:
+    case Stmt::CommitTran:
+    case Stmt::RollbackTran:
+    case Stmt::SaveTran: transaction(s); return;
+    case Stmt::DeclareCursor:
+    case Stmt::OpenCursor:
+    case Stmt::FetchCursor:
+    case Stmt::CloseCursor:
+    case Stmt::DeallocateCursor: cursor(s); return;
+    case Stmt::CreateDatabase: createDatabase(s); return;
+    case Stmt::DropDatabase: dropDatabase(s); return;
     case Stmt::Empty: return;
     default:
         raise(ErrUnsupported, QStringLiteral("此服务器不支持该语句。"));
@@ -564,7 +616,7 @@ void Session::Impl::assignSelect(const Stmt &s)
 void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
 {
     const ObjectName &into = s.query->cores[0].into;
-    if (findTable(into))
+    if (objectExists(into))
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(into.name()));
     TableMeta t;
     t.name = into.name();
@@ -633,24 +685,197 @@ TableMetaP Session::Impl::requireTable(const ObjectName &name)
     return t;
 }
 
+static const TableRef *findAliasRef(const std::vector<TableRefP> &refs, const QString &alias)
+{
+    std::function<const TableRef *(const TableRefP &)> walk = [&](const TableRefP &r) -> const TableRef * {
+        if (!r)
+            return nullptr;
+        if (r->kind == TableRef::Named && r->alias.compare(alias, Qt::CaseInsensitive) == 0)
+            return r.get();
+        if (r->kind == TableRef::Join) {
+            if (auto *x = walk(r->left))
+                return x;
+            return walk(r->right);
+        }
+        return nullptr;
+    };
+    for (const TableRefP &r : refs)
+        if (auto *x = walk(r))
+            return x;
+    return nullptr;
+}
+
+static bool hasSubquery(const Expr *e)
+{
+    if (!e)
+        return false;
+    if (e->query)
+        return true;
+    for (const ExprP &a : e->args)
+        if (hasSubquery(a.get()))
+            return true;
+    return hasSubquery(e->elseExpr.get());
+}
+
+Session::Impl::DmlTarget Session::Impl::resolveTarget(const ObjectName &target, const QString &targetAlias,
+                                                      const std::vector<TableRefP> &from, Compiler &c,
+                                                      const QStringList &columns)
+{
+    DmlTarget d;
+    ObjectName name = target;
+    QString alias = targetAlias;
+    bool inFrom = false;
+    if (!from.empty() && target.parts.size() == 1)
+        if (const TableRef *r = findAliasRef(from, target.name())) {
+            name = r->name;
+            alias = r->alias;
+            inFrom = true;
+        }
+    TableMetaP t = findTable(name);
+    if (t) {
+        d.base = t;
+        if (!from.empty())
+            d.fromSql = c.from(from, d.scope);
+        int idx = -1;
+        for (size_t i = 0; i < d.scope.sources.size(); ++i)
+            if (inFrom ? d.scope.sources[i].alias.compare(alias, Qt::CaseInsensitive) == 0
+                       : (d.scope.sources[i].meta && d.scope.sources[i].meta->sqlName == t->sqlName &&
+                          d.scope.sources[i].meta->db == t->db)) {
+                idx = int(i);
+                break;
+            }
+        if (idx < 0) {
+            const QString a = alias.isEmpty() ? t->name : alias;
+            d.scope.sources.insert(d.scope.sources.begin(), c.tableSource(t, a));
+            idx = 0;
+            d.fromSql = t->qualified() + QStringLiteral(" AS ") + quoteId(a) +
+                        (d.fromSql.isEmpty() ? QString() : QStringLiteral(", ") + d.fromSql);
+        }
+        d.alias = d.scope.sources[idx].alias;
+        d.ridSql = quoteId(d.alias) + QStringLiteral(".rowid");
+        return d;
+    }
+    QString viewName;
+    std::shared_ptr<const Query> view = findView(name, &viewName);
+    if (!view)
+        raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(name.text()));
+    d.isView = true;
+    d.viewName = viewName;
+    d.alias = alias.isEmpty() ? viewName : alias;
+    QString viewSql;
+    ScopeSource src = c.viewSource(*view, d.alias, true, &viewSql);
+    {
+        Compiler probe(this);
+        if (!probe.query(*view).updatable)
+            raise(4403, QStringLiteral("无法更新视图或函数“%1”，因为它包含聚合、DISTINCT 或 GROUP BY 子句或者 PIVOT 或 UNPIVOT 运算符。").arg(viewName));
+    }
+    // the base table: the one the changed columns come from (the only one for a DELETE)
+    QString baseKey;
+    auto baseOf = [&](const ScopeColumn &col) -> TableMetaP {
+        if (col.base.baseTable.isEmpty())
+            raise(4406, QStringLiteral("对视图或函数“%1”的更新或插入失败，因为它包含派生域或常量域。").arg(viewName));
+        return findTable(ObjectName{QStringList{col.base.baseSchema, col.base.baseTable}});
+    };
+    TableMetaP b;
+    if (columns.isEmpty()) {
+        if (src.rids.size() != 1)
+            raise(4405, QStringLiteral("视图或函数“%1”不可更新，因为修改会影响多个基表。").arg(viewName));
+        for (const ScopeColumn &col : src.columns)
+            if (!col.base.baseTable.isEmpty()) {
+                b = baseOf(col);
+                break;
+            }
+        if (!b) {
+            // a view of one table whose columns are all expressions
+            const QString key = src.rids[0].first;
+            const int dot = key.indexOf(u'.');
+            b = catalog->find(QStringLiteral("dbo"), key.mid(dot + 1));
+        }
+    }
+    for (const QString &cn : columns) {
+        const ScopeColumn *found = nullptr;
+        for (const ScopeColumn &col : src.columns)
+            if (col.name.compare(cn, Qt::CaseInsensitive) == 0)
+                found = &col;
+        if (!found)
+            raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(cn));
+        TableMetaP cb = baseOf(*found);
+        if (b && cb && (cb->sqlName != b->sqlName))
+            raise(4405, QStringLiteral("视图或函数“%1”不可更新，因为修改会影响多个基表。").arg(viewName));
+        b = cb;
+        d.viewToBase.insert(cn.toLower(), found->base.baseColumn);
+    }
+    if (!b)
+        raise(4405, QStringLiteral("视图或函数“%1”不可更新，因为修改会影响多个基表。").arg(viewName));
+    d.base = b;
+    const QString key = tableKey(*b);
+    int matches = 0;
+    for (const auto &r : src.rids)
+        if (r.first == key) {
+            if (d.ridSql.isEmpty())
+                d.ridSql = r.second;
+            ++matches;
+        }
+    if (matches != 1)
+        raise(4405, QStringLiteral("视图或函数“%1”不可更新，因为修改会影响多个基表。").arg(viewName));
+    d.scope.sources.push_back(src);
+    d.fromSql = viewSql;
+    if (!from.empty()) {
+        Scope extra;
+        const QString more = c.from(from, extra);
+        for (ScopeSource &x : extra.sources)
+            d.scope.sources.push_back(x);
+        d.fromSql += QStringLiteral(", ") + more;
+    }
+    return d;
+}
+
+QString Session::Impl::copyRows(const TableMeta &t, const QString &where)
+{
+    const QString name = tempName(QStringLiteral("rows"));
+    QStringList cols;
+    for (const ColumnMeta &m : t.columns)
+        cols << quoteId(m.name);
+    execSql(db, QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 FROM %3 WHERE %4")
+                    .arg(quoteId(name), cols.join(QStringLiteral(", ")), t.qualified(), where));
+    return name;
+}
+
 void Session::Impl::insert(const Stmt &s)
 {
-    TableMetaP t = requireTable(s.target);
     Compiler c(this);
+    QStringList viewCols = s.columns;
+    TableMetaP t = findTable(s.target);
+    DmlTarget target;
+    if (!t) {
+        QString viewName;
+        auto view = findView(s.target, &viewName);
+        if (!view)
+            raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(s.target.text()));
+        if (viewCols.isEmpty()) {
+            Compiler probe(this);
+            for (const ColumnInfo &ci : probe.query(*view).columns)
+                viewCols << ci.name;
+        }
+        Compiler vc(this);
+        target = resolveTarget(s.target, QString(), {}, vc, viewCols);
+        t = target.base;
+    }
     QVector<int> cols;
     if (s.defaultValues) {
         // every column from its default
-    } else if (s.columns.isEmpty()) {
+    } else if (viewCols.isEmpty()) {
         for (int i = 0; i < t->columns.size(); ++i)
             if (!t->columns[i].identity || identityInsert.contains(tableKey(*t)))
                 cols << i;
     } else {
-        for (const QString &n : s.columns) {
+        for (const QString &vn : viewCols) {
+            const QString n = target.isView ? target.viewToBase.value(vn.toLower()) : vn;
             const int i = t->columnIndex(n);
             if (i < 0)
-                raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(n));
+                raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(vn));
             if (cols.contains(i))
-                raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(n));
+                raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(vn));
             cols << i;
         }
     }
@@ -685,161 +910,165 @@ void Session::Impl::insert(const Stmt &s)
         names << quoteId(t->columns[i].name);
     for (int i : extra)
         names << quoteId(t->columns[i].name);
+    const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("INSERT"));
+    qint64 maxRowid = 0;
+    if (!triggers.isEmpty()) {
+        SqlStmt mx(db, QStringLiteral("SELECT ifnull(max(rowid), 0) FROM %1").arg(t->qualified()));
+        mx.step();
+        maxRowid = mx.integer(0);
+    }
     QString sql;
-    if (s.defaultValues) {
-        if (names.isEmpty())
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->qualified());
-        else
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->qualified(), names.join(QStringLiteral(", ")),
-                                                                        QStringList(extraSql.begin(), extraSql.end()).join(QStringLiteral(", ")));
-    } else if (!s.values.empty()) {
-        QStringList rows;
-        for (const auto &row : s.values) {
-            if (int(row.size()) != cols.size()) {
-                if (s.columns.isEmpty())
-                    raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
-                if (int(row.size()) > cols.size())
-                    raise(ErrInsertCount, QStringLiteral("INSERT 语句中列的数目小于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
-                raise(109, QStringLiteral("INSERT 语句中列的数目大于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
-            }
+    qint64 n = 0;
+    if (s.execSource) {
+        // INSERT ... EXEC: the rows of every result set of the call
+        BatchResult captured;
+        BatchResult *saved = result;
+        result = &captured;
+        try {
+            exec(*s.execSource);
+        } catch (...) {
+            result = saved;
+            throw;
+        }
+        result = saved;
+        for (const ResultSet &rs : captured.resultSets) {
+            if (rs.columns.size() != cols.size())
+                raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
+            Compiler rc(this);
             QStringList vals;
-            for (size_t k = 0; k < row.size(); ++k) {
-                const int i = cols[int(k)];
-                if (row[k]->kind == Expr::Func && row[k]->name == QLatin1String("__default")) {
-                    vals << defaultSql(i);
-                    continue;
-                }
-                Typed v = c.expr(*row[k], empty);
-                vals << c.convertForStore(v, t->columns[i]);
+            for (int k = 0; k < cols.size(); ++k) {
+                Typed p;
+                p.sql = QStringLiteral("?%1").arg(k + 1);
+                p.type = rs.columns[k].type;
+                vals << rc.convertForStore(p, t->columns[cols[k]]);
             }
             for (const QString &x : extraSql)
                 vals << x;
-            rows << u'(' + vals.join(QStringLiteral(", ")) + u')';
+            const QString ins = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            try {
+                SqlStmt st(db, ins);
+                for (const QVector<Value> &row : rs.rows) {
+                    st.reset();
+                    for (int k = 0; k < cols.size(); ++k)
+                        st.bind(k + 1, toStored(row[k], rs.columns[k].type));
+                    st.step();
+                    ++n;
+                }
+            } catch (const SqlError &e) {
+                throw translateError(e, t.get(), QStringLiteral("INSERT"));
+            }
         }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t->qualified(), names.join(QStringLiteral(", ")),
-                                                                  rows.join(QStringLiteral(", ")));
     } else {
-        CompiledQuery q = c.query(*s.query);
-        if (q.columns.size() != cols.size() && s.columns.isEmpty())
-            raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
-        if (q.columns.size() != cols.size())
-            raise(120, QStringLiteral("INSERT 语句的选择列表包含的项少于插入列表中的项。SELECT 语句中值的数目必须与 INSERT 语句中列的数目匹配。"));
-        QStringList vals;
-        for (int k = 0; k < cols.size(); ++k)
-            vals << c.convertForStore(q.items[k], t->columns[cols[k]]);
-        for (const QString &x : extraSql)
-            vals << x;
-        sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
-                  .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), q.sql);
+        if (s.defaultValues) {
+            if (names.isEmpty())
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->qualified());
+            else
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->qualified(), names.join(QStringLiteral(", ")),
+                                                                            QStringList(extraSql.begin(), extraSql.end()).join(QStringLiteral(", ")));
+        } else if (!s.values.empty()) {
+            QStringList rows;
+            for (const auto &row : s.values) {
+                if (int(row.size()) != cols.size()) {
+                    if (viewCols.isEmpty())
+                        raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
+                    if (int(row.size()) > cols.size())
+                        raise(ErrInsertCount, QStringLiteral("INSERT 语句中列的数目小于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
+                    raise(109, QStringLiteral("INSERT 语句中列的数目大于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
+                }
+                QStringList vals;
+                for (size_t k = 0; k < row.size(); ++k) {
+                    const int i = cols[int(k)];
+                    if (row[k]->kind == Expr::Func && row[k]->name == QLatin1String("__default")) {
+                        vals << defaultSql(i);
+                        continue;
+                    }
+                    Typed v = c.expr(*row[k], empty);
+                    vals << c.convertForStore(v, t->columns[i]);
+                }
+                for (const QString &x : extraSql)
+                    vals << x;
+                rows << u'(' + vals.join(QStringLiteral(", ")) + u')';
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t->qualified(), names.join(QStringLiteral(", ")),
+                                                                      rows.join(QStringLiteral(", ")));
+        } else {
+            CompiledQuery q = c.query(*s.query);
+            if (q.columns.size() != cols.size() && viewCols.isEmpty())
+                raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
+            if (q.columns.size() != cols.size())
+                raise(120, QStringLiteral("INSERT 语句的选择列表包含的项少于插入列表中的项。SELECT 语句中值的数目必须与 INSERT 语句中列的数目匹配。"));
+            QStringList vals;
+            for (int k = 0; k < cols.size(); ++k)
+                vals << c.convertForStore(q.items[k], t->columns[cols[k]]);
+            for (const QString &x : extraSql)
+                vals << x;
+            sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
+                      .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), q.sql);
+        }
+        n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     }
-    const qint64 n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     if (explicitIdentity) {
         SqlStmt mx(db, QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(t->columns[t->identityColumn].name), t->qualified()));
         if (mx.step() && !mx.isNull(0) && mx.integer(0) > catalog->identityCurrent(*t))
             catalog->setIdentityCurrent(*t, mx.integer(0));
     }
     rowCount = n;
+    if (!triggers.isEmpty()) {
+        const QString ins = copyRows(*t, QStringLiteral("rowid > %1").arg(maxRowid));
+        const QString del = copyRows(*t, QStringLiteral("0"));
+        QSet<QString> all;
+        for (const ColumnMeta &m : t->columns)
+            all.insert(m.name.toLower());
+        fireTriggers(t, QStringLiteral("INSERT"), ins, del, n, all);
+        execSql(db, QStringLiteral("DROP TABLE temp.%1; DROP TABLE temp.%2").arg(quoteId(ins), quoteId(del)));
+    }
+    rowCount = n;
     result->rowCounts << n;
-}
-
-// Finds the source of the FROM list that the UPDATE/DELETE target names.
-static int targetSource(const Scope &scope, const ObjectName &target, const TableMeta &t)
-{
-    for (size_t i = 0; i < scope.sources.size(); ++i)
-        if (target.parts.size() == 1 && scope.sources[i].alias.compare(target.name(), Qt::CaseInsensitive) == 0)
-            return int(i);
-    for (size_t i = 0; i < scope.sources.size(); ++i)
-        if (scope.sources[i].meta && scope.sources[i].meta->sqlName == t.sqlName && scope.sources[i].meta->db == t.db)
-            return int(i);
-    return -1;
-}
-
-static bool hasSubquery(const Expr *e)
-{
-    if (!e)
-        return false;
-    if (e->query)
-        return true;
-    for (const ExprP &a : e->args)
-        if (hasSubquery(a.get()))
-            return true;
-    return hasSubquery(e->elseExpr.get());
-}
-
-static const TableRef *findAliasRef(const std::vector<TableRefP> &refs, const QString &alias)
-{
-    std::function<const TableRef *(const TableRefP &)> walk = [&](const TableRefP &r) -> const TableRef * {
-        if (!r)
-            return nullptr;
-        if (r->kind == TableRef::Named && r->alias.compare(alias, Qt::CaseInsensitive) == 0)
-            return r.get();
-        if (r->kind == TableRef::Join) {
-            if (auto *x = walk(r->left))
-                return x;
-            return walk(r->right);
-        }
-        return nullptr;
-    };
-    for (const TableRefP &r : refs)
-        if (auto *x = walk(r))
-            return x;
-    return nullptr;
 }
 
 void Session::Impl::update(const Stmt &s)
 {
-    // the target: a table, or an alias of the FROM list
-    TableMetaP t;
-    if (!s.from.empty() && s.target.parts.size() == 1)
-        if (const TableRef *r = findAliasRef(s.from, s.target.name()))
-            t = requireTable(r->name);
-    if (!t)
-        t = requireTable(s.target);
     Compiler c(this);
-    Scope scope;
-    QString fromSql;
-    int target = -1;
-    if (!s.from.empty()) {
-        fromSql = c.from(s.from, scope);
-        target = targetSource(scope, s.target, *t);
-    }
-    if (target < 0) {
-        // the target joins the FROM list
-        ScopeSource src = c.tableSource(t, t->name);
-        scope.sources.insert(scope.sources.begin(), src);
-        target = 0;
-        fromSql = t->qualified() + QStringLiteral(" AS ") + quoteId(t->name) + (fromSql.isEmpty() ? QString() : QStringLiteral(", ") + fromSql);
-    }
-    const QString alias = scope.sources[target].alias;
+    QStringList setNames;
+    for (const auto &sv : s.sets)
+        setNames << sv.first.last();
+    DmlTarget target = resolveTarget(s.target, QString(), s.from, c, setNames);
+    const TableMetaP t = target.base;
     QStringList setCols, setVals;
     QSet<int> seen;
+    QSet<QString> updated;
     for (const auto &[col, value] : s.sets) {
         if (col.size() == 1 && col[0].startsWith(u'@'))
             raise(ErrUnsupported, QStringLiteral("此服务器不支持 UPDATE 中的变量赋值 %1。").arg(col[0]));
-        const QString name = col.last();
-        if (col.size() > 1 && col[col.size() - 2].compare(alias, Qt::CaseInsensitive) != 0 &&
+        QString name = col.last();
+        if (col.size() > 1 && col[col.size() - 2].compare(target.alias, Qt::CaseInsensitive) != 0 &&
             col[col.size() - 2].compare(t->name, Qt::CaseInsensitive) != 0)
             raise(ErrMultiPart, QStringLiteral("无法绑定由多个部分组成的标识符“%1”。").arg(col.join(u'.')));
+        if (target.isView)
+            name = target.viewToBase.value(name.toLower());
         const int i = t->columnIndex(name);
         if (i < 0)
-            raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(name));
+            raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(col.last()));
         if (t->columns[i].identity)
             raise(8102, QStringLiteral("无法更新标识列 '%1'。").arg(t->columns[i].name));
         if (seen.contains(i))
             raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(name));
         seen.insert(i);
+        updated.insert(t->columns[i].name.toLower());
         setCols << quoteId(t->columns[i].name);
-        setVals << c.convertForStore(c.expr(*value, scope), t->columns[i]);
+        setVals << c.convertForStore(c.expr(*value, target.scope), t->columns[i]);
     }
     QString where;
     if (s.where)
-        where = c.condition(*s.where, scope).sql;
+        where = c.condition(*s.where, target.scope).sql;
     QString limit;
     if (s.top) {
         Scope none;
         limit = QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
     }
-    bool simple = s.from.empty() && !s.top && !hasSubquery(s.where.get());
+    const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("UPDATE"));
+    bool simple = !target.isView && s.from.empty() && !s.top && !hasSubquery(s.where.get()) && triggers.isEmpty();
     for (const auto &sv : s.sets)
         if (hasSubquery(sv.second.get()))
             simple = false;
@@ -848,35 +1077,53 @@ void Session::Impl::update(const Stmt &s)
         QStringList assigns;
         for (int i = 0; i < setCols.size(); ++i)
             assigns << setCols[i] + QStringLiteral(" = ") + setVals[i];
-        QString sql = QStringLiteral("UPDATE %1 AS %2 SET %3").arg(t->qualified(), quoteId(alias), assigns.join(QStringLiteral(", ")));
+        QString sql = QStringLiteral("UPDATE %1 AS %2 SET %3").arg(t->qualified(), quoteId(target.alias), assigns.join(QStringLiteral(", ")));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
         n = runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
+        rowCount = n;
+        result->rowCounts << n;
+        return;
+    }
+    // Every new value is computed from the tables as they were before the statement, as the
+    // server does: first into a work table, then written.
+    const QString work = tempName(QStringLiteral("upd"));
+    QStringList vals;
+    for (int i = 0; i < setVals.size(); ++i)
+        vals << setVals[i] + QStringLiteral(" AS v%1").arg(i);
+    QString sql = QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS rid%3 FROM %4")
+                      .arg(quoteId(work), target.ridSql, vals.isEmpty() ? QString() : QStringLiteral(", ") + vals.join(QStringLiteral(", ")),
+                           target.fromSql);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += limit;
+    runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
+    execSql(db, QStringLiteral("CREATE INDEX temp.%1 ON %2(rid)").arg(quoteId(work + QStringLiteral("_rid")), quoteId(work)));
+    const QString inSet = QStringLiteral("rowid IN (SELECT rid FROM temp.%1)").arg(quoteId(work));
+    QString del;
+    if (!triggers.isEmpty())
+        del = copyRows(*t, inSet);
+    QStringList refs;
+    for (int i = 0; i < setCols.size(); ++i)
+        refs << QStringLiteral("v%1").arg(i);
+    Compiler none(this);
+    if (setCols.isEmpty()) {
+        n = 0;
     } else {
-        // Every new value is computed from the tables as they were before the statement, as
-        // the server does: first into a work table, then written.
-        execSql(db, QStringLiteral("DROP TABLE IF EXISTS temp.__upd"));
-        QStringList vals;
-        for (int i = 0; i < setVals.size(); ++i)
-            vals << setVals[i] + QStringLiteral(" AS v%1").arg(i);
-        QString sql = QStringLiteral("CREATE TEMP TABLE __upd AS SELECT %1.rowid AS rid, %2 FROM %3")
-                          .arg(quoteId(alias), vals.join(QStringLiteral(", ")), fromSql);
-        if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where;
-        sql += limit;
-        runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
-        execSql(db, QStringLiteral("CREATE INDEX temp.__upd_rid ON __upd(rid)"));
-        QStringList cols, refs;
-        for (int i = 0; i < setCols.size(); ++i) {
-            cols << setCols[i];
-            refs << QStringLiteral("v%1").arg(i);
-        }
-        Compiler none(this);
-        const QString write = QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM temp.__upd WHERE rid = %1.rowid LIMIT 1)"
-                                             " WHERE rowid IN (SELECT rid FROM temp.__upd)")
-                                  .arg(t->qualified(), cols.join(QStringLiteral(", ")), refs.join(QStringLiteral(", ")));
+        const QString write = QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM temp.%4 WHERE rid = %1.rowid LIMIT 1)"
+                                             " WHERE %5")
+                                  .arg(t->qualified(), setCols.join(QStringLiteral(", ")), refs.join(QStringLiteral(", ")),
+                                       quoteId(work), inSet);
         n = runDml(write, none, t.get(), QStringLiteral("UPDATE"));
-        execSql(db, QStringLiteral("DROP TABLE temp.__upd"));
+    }
+    rowCount = n;
+    if (!triggers.isEmpty()) {
+        const QString ins = copyRows(*t, inSet);
+        execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
+        fireTriggers(t, QStringLiteral("UPDATE"), ins, del, n, updated);
+        execSql(db, QStringLiteral("DROP TABLE temp.%1; DROP TABLE temp.%2").arg(quoteId(ins), quoteId(del)));
+    } else {
+        execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
     }
     rowCount = n;
     result->rowCounts << n;
@@ -884,47 +1131,47 @@ void Session::Impl::update(const Stmt &s)
 
 void Session::Impl::remove(const Stmt &s)
 {
-    TableMetaP t;
-    if (!s.from.empty() && s.target.parts.size() == 1)
-        if (const TableRef *r = findAliasRef(s.from, s.target.name()))
-            t = requireTable(r->name);
-    if (!t)
-        t = requireTable(s.target);
     Compiler c(this);
-    Scope scope;
-    QString fromSql;
-    int target = -1;
-    if (!s.from.empty()) {
-        fromSql = c.from(s.from, scope);
-        target = targetSource(scope, s.target, *t);
-    }
-    const bool simple = s.from.empty() && !s.top;
-    if (target < 0) {
-        const QString alias = s.targetAlias.isEmpty() ? t->name : s.targetAlias;
-        scope.sources.insert(scope.sources.begin(), c.tableSource(t, alias));
-        target = 0;
-        fromSql = t->qualified() + QStringLiteral(" AS ") + quoteId(alias) + (fromSql.isEmpty() ? QString() : QStringLiteral(", ") + fromSql);
-    }
-    const QString alias = scope.sources[target].alias;
+    DmlTarget target = resolveTarget(s.target, s.targetAlias, s.from, c, {});
+    const TableMetaP t = target.base;
     QString where;
     if (s.where)
-        where = c.condition(*s.where, scope).sql;
-    QString sql;
+        where = c.condition(*s.where, target.scope).sql;
+    const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("DELETE"));
+    const bool simple = !target.isView && s.from.empty() && !s.top && triggers.isEmpty();
+    qint64 n;
     if (simple) {
-        sql = QStringLiteral("DELETE FROM %1 AS %2").arg(t->qualified(), quoteId(alias));
+        QString sql = QStringLiteral("DELETE FROM %1 AS %2").arg(t->qualified(), quoteId(target.alias));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-    } else {
-        QString inner = QStringLiteral("SELECT %1.rowid FROM %2").arg(quoteId(alias), fromSql);
-        if (!where.isEmpty())
-            inner += QStringLiteral(" WHERE ") + where;
-        if (s.top) {
-            Scope none;
-            inner += QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
-        }
-        sql = QStringLiteral("DELETE FROM %1 WHERE rowid IN (%2)").arg(t->qualified(), inner);
+        n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
+        rowCount = n;
+        result->rowCounts << n;
+        return;
     }
-    const qint64 n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
+    const QString work = tempName(QStringLiteral("del"));
+    QString sql = QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS rid FROM %3").arg(quoteId(work), target.ridSql, target.fromSql);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (s.top) {
+        Scope none;
+        sql += QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
+    }
+    runDml(sql, c, t.get(), QStringLiteral("DELETE"));
+    const QString inSet = QStringLiteral("rowid IN (SELECT rid FROM temp.%1)").arg(quoteId(work));
+    QString del, ins;
+    if (!triggers.isEmpty()) {
+        del = copyRows(*t, inSet);
+        ins = copyRows(*t, QStringLiteral("0"));
+    }
+    Compiler none(this);
+    n = runDml(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t->qualified(), inSet), none, t.get(), QStringLiteral("DELETE"));
+    execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
+    rowCount = n;
+    if (!triggers.isEmpty()) {
+        fireTriggers(t, QStringLiteral("DELETE"), ins, del, n, {});
+        execSql(db, QStringLiteral("DROP TABLE temp.%1; DROP TABLE temp.%2").arg(quoteId(ins), quoteId(del)));
+    }
     rowCount = n;
     result->rowCounts << n;
 }
@@ -1070,7 +1317,7 @@ static void addConstraint(TableMeta &t, const ConstraintDef &d)
 
 void Session::Impl::createTable(const Stmt &s)
 {
-    if (findTable(s.target))
+    if (objectExists(s.target))
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(s.target.name()));
     if (s.target.name().size() > 128)
         raise(103, QStringLiteral("以 '%1' 开头的 标识符 太长。最大长度为 128。").arg(s.target.name().left(30)));
@@ -1254,6 +1501,8 @@ void Session::Impl::dropTable(const Stmt &s)
             raise(ErrCannotDrop, QStringLiteral("无法对 表 '%1' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(n.text()));
         }
         execSql(db, QStringLiteral("DROP TABLE %1").arg(t->qualified()));
+        for (const ObjectMeta &o : catalog->triggersOf(t->db, t->sqlName))
+            catalog->removeObject(o);
         catalog->remove(*t);
     }
 }

@@ -77,10 +77,42 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // CompileHost
     TableMetaP findTable(const ObjectName &name) override;
+    std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) override;
+    bool updatedColumn(const QString &column, bool *inTrigger) override;
     bool variable(const QString &name, TypeInfo *type, Value *value) override;
     Value systemVariable(const QString &name, TypeInfo *type) override;
     bool parameter(int index, TypeInfo *type, Value *value) override;
     QString tableKey(const TableMeta &t) override { return t.db + u'.' + t.sqlName; }
+
+    // Routines: parsed definitions by their text
+    QHash<QString, std::shared_ptr<Batch>> parsed;
+    std::shared_ptr<Batch> parseDefinition(const QString &text);
+
+    struct TriggerFrame
+    {
+        QString name;
+        TableMetaP table;
+        QString inserted, deleted; // temp tables
+        QSet<QString> updated;     // lower-case column names of an UPDATE
+    };
+    std::vector<TriggerFrame> triggerStack;
+    int procDepth = 0;
+    Value returnValue;
+    int tranCount = 0;
+    bool ownTransaction = false; // BEGIN TRAN started the SQLite transaction
+    QSet<QString> savepoints;
+    int tempSeq = 0;
+    QHash<QString, qint64> identityIssued; // the highest value given, per table key
+
+    struct Cursor
+    {
+        std::shared_ptr<Query> query;
+        ResultSet rows;
+        int pos = -1;
+        bool open = false;
+    };
+    QHash<QString, Cursor> cursors;
+    int fetchStatus = -1;
 
     // Interpreter
     enum class Flow { Normal, Break, Continue, Return };
@@ -110,6 +142,45 @@ struct Session::Impl : public FunctionHost, public CompileHost
     bool evalCondition(const Expr &e);
     Value evalScalar(const Expr &e, const TypeInfo *target, TypeInfo *typeOut = nullptr);
     void assignVar(const QString &name, const Value &v, const TypeInfo &t);
+
+    // Views, procedures, triggers, transactions, cursors, dynamic SQL (Routines.cpp)
+    void createView(const Stmt &s);
+    void createProc(const Stmt &s);
+    void createTrigger(const Stmt &s);
+    void dropObjects(const Stmt &s);
+    void exec(const Stmt &s);
+    void execProcedure(const Stmt &s, const ObjectMeta &proc);
+    void execDynamic(const QString &text, const QHash<QString, Var> &vars);
+    void spExecuteSql(const Stmt &s);
+    void transaction(const Stmt &s);
+    void cursor(const Stmt &s);
+    void createDatabase(const Stmt &s);
+    void dropDatabase(const Stmt &s);
+    void restoreIdentities();
+    Value convertValue(const Value &v, const TypeInfo &from, const TypeInfo &to);
+    bool objectExists(const ObjectName &name);
+    void fireTriggers(const TableMetaP &table, const QString &event, const QString &inserted,
+                      const QString &deleted, qint64 rows, const QSet<QString> &updated);
+    QVector<ObjectMeta> triggersFor(const TableMeta &t, const QString &event);
+    TableMetaP systemTable(const ObjectName &name);
+
+    // The table that an INSERT, UPDATE or DELETE writes, directly or through a view.
+    struct DmlTarget
+    {
+        TableMetaP base;
+        QString alias;
+        QString ridSql;
+        QString fromSql;
+        Scope scope;
+        bool isView = false;
+        QString viewName;
+        QHash<QString, QString> viewToBase; // view column (lower) -> base column
+    };
+    DmlTarget resolveTarget(const ObjectName &target, const QString &targetAlias,
+                            const std::vector<TableRefP> &from, Compiler &c,
+                            const QStringList &columns);
+    QString tempName(const QString &what) { return QStringLiteral("__%1_%2").arg(what).arg(++tempSeq); }
+    QString copyRows(const TableMeta &t, const QString &where); // a temp table of t's rows
 
     // Tables
     TableMeta tableFromDefs(const Stmt &s);

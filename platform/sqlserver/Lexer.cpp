@@ -34,8 +34,9 @@ QVector<Token> tokenize(const QString &s)
     auto add = [&](Tok k, QString text, int start, int startLine) {
         Token t;
         t.kind = k;
-        t.text = std::move(text);
         t.pos = start;
+        t.end = k == Tok::Op ? start + int(text.size()) : i;
+        t.text = std::move(text);
         t.line = startLine;
         out.push_back(std::move(t));
     };
@@ -202,6 +203,7 @@ QVector<Token> tokenize(const QString &s)
     end.kind = Tok::End;
     end.line = line;
     end.pos = n;
+    end.end = n;
     out.push_back(end);
     return out;
 }

@@ -29,6 +29,7 @@ struct Token
     QString text;
     int line = 1;
     int pos = 0; // offset in the batch
+    int end = 0; // offset just after the token
     bool is(const char *keyword) const; // identifier equal to keyword, any case
     bool isOp(const char *op) const;
 };

@@ -161,7 +161,7 @@ private:
         StmtP s = statementBody();
         s->line = t.line;
         s->pos = startPos;
-        s->endPos = m_i > 0 ? m_toks[m_i - 1].pos + m_toks[m_i - 1].text.size() : startPos;
+        s->endPos = m_i > 0 ? m_toks[m_i - 1].end : startPos;
         s->text = m_text.mid(startPos, s->endPos - startPos);
         return s;
     }
@@ -223,8 +223,16 @@ private:
             return s;
         }
         if (kw == QLatin1String("begin")) {
-            if (peek(1).is("tran") || peek(1).is("transaction") || peek(1).is("distributed"))
-                unsupported(QStringLiteral("BEGIN TRANSACTION"));
+            if (peek(1).is("distributed"))
+                unsupported(QStringLiteral("BEGIN DISTRIBUTED TRANSACTION"));
+            if (peek(1).is("tran") || peek(1).is("transaction")) {
+                next();
+                next();
+                auto s = make(Stmt::BeginTran);
+                if (isName(peek()) || peek().kind == Tok::Variable)
+                    s->option = next().text;
+                return s;
+            }
             next();
             auto s = make(Stmt::Block);
             while (true) {
@@ -263,6 +271,58 @@ private:
         }
         if (kw == QLatin1String("raiserror"))
             return raiserrorStatement();
+        if (kw == QLatin1String("commit") || kw == QLatin1String("rollback")) {
+            next();
+            auto s = make(kw == QLatin1String("commit") ? Stmt::CommitTran : Stmt::RollbackTran);
+            if (accept("tran") || accept("transaction") || accept("work")) {
+                if (isName(peek()) || peek().kind == Tok::Variable)
+                    s->option = next().text;
+            }
+            if (kw == QLatin1String("commit"))
+                s->option.clear(); // COMMIT names nothing that matters
+            return s;
+        }
+        if (kw == QLatin1String("save")) {
+            next();
+            if (!accept("tran"))
+                expect("transaction");
+            auto s = make(Stmt::SaveTran);
+            s->option = name();
+            return s;
+        }
+        if (kw == QLatin1String("exec") || kw == QLatin1String("execute"))
+            return execStatement();
+        if (kw == QLatin1String("open") || kw == QLatin1String("close") ||
+            kw == QLatin1String("deallocate")) {
+            next();
+            accept("global");
+            auto s = make(kw == QLatin1String("open") ? Stmt::OpenCursor
+                          : kw == QLatin1String("close") ? Stmt::CloseCursor : Stmt::DeallocateCursor);
+            s->var = plainName();
+            return s;
+        }
+        if (kw == QLatin1String("fetch")) {
+            next();
+            auto s = make(Stmt::FetchCursor);
+            s->option = QStringLiteral("next");
+            if (peek().is("next") || peek().is("prior") || peek().is("first") || peek().is("last")) {
+                s->option = next().text.toLower();
+            } else if (peek().is("absolute") || peek().is("relative")) {
+                s->option = next().text.toLower();
+                s->expr = additive();
+            }
+            accept("from");
+            accept("global");
+            s->var = plainName();
+            if (accept("into")) {
+                do {
+                    if (peek().kind != Tok::Variable)
+                        syntaxError(peek());
+                    s->intoVars << next().text;
+                } while (acceptOp(","));
+            }
+            return s;
+        }
         if (kw == QLatin1String("use")) {
             next();
             auto s = make(Stmt::Use);
@@ -270,11 +330,11 @@ private:
             return s;
         }
         static const QSet<QString> later = {
-            QStringLiteral("exec"), QStringLiteral("execute"), QStringLiteral("open"),
-            QStringLiteral("close"), QStringLiteral("fetch"), QStringLiteral("deallocate"),
+            QStringLiteral("open"),
+            QStringLiteral("deallocate"),
             QStringLiteral("grant"), QStringLiteral("revoke"), QStringLiteral("deny"),
             QStringLiteral("kill"), QStringLiteral("backup"), QStringLiteral("restore"),
-            QStringLiteral("commit"), QStringLiteral("rollback"), QStringLiteral("save"),
+            QStringLiteral("save"),
             QStringLiteral("waitfor"), QStringLiteral("goto"), QStringLiteral("with"),
             QStringLiteral("merge"), QStringLiteral("dbcc"), QStringLiteral("checkpoint"),
             QStringLiteral("reconfigure"), QStringLiteral("bulk"), QStringLiteral("readtext"),
@@ -309,6 +369,159 @@ private:
         auto s = make(Stmt::Select);
         s->query = query();
         return s;
+    }
+
+    StmtP execStatement()
+    {
+        next(); // EXEC
+        auto s = make(Stmt::Exec);
+        if (peek().isOp("(")) {
+            next();
+            s->expr = expr();
+            expectOp(")");
+            return s;
+        }
+        if (peek().kind == Tok::Variable && peek(1).isOp("=")) {
+            s->returnVar = next().text;
+            next();
+        }
+        if (peek().kind == Tok::Variable) {
+            // EXEC @procname: the name in a variable
+            unsupported(QStringLiteral("EXEC @变量"));
+        }
+        s->target = objectName();
+        if (!(peek().kind == Tok::Variable || peek().kind == Tok::String || peek().kind == Tok::Integer ||
+              peek().kind == Tok::Number || peek().kind == Tok::Float || peek().kind == Tok::Binary ||
+              peek().isOp("-") || peek().is("null") || peek().is("default") ||
+              (isName(peek()) && (peek(1).isOp(",") || peek(1).kind == Tok::End || peek(1).isOp(";") ||
+                                  (peek(1).kind == Tok::Ident && reserved().contains(peek(1).text.toLower()))))))
+            return s;
+        do {
+            Stmt::ExecArg a;
+            if (peek().kind == Tok::Variable && peek(1).isOp("=")) {
+                a.param = next().text;
+                next();
+            }
+            if (accept("default")) {
+                // the parameter's default
+            } else if (isName(peek()) && !peek(1).isOp("(") && !peek(1).isOp(".")) {
+                // a bare identifier is a text
+                const Token &t = next();
+                a.value = literal(Value{t.text}, nvarcharType(qMax(1, int(t.text.size()))), t.pos);
+            } else {
+                a.value = expr();
+            }
+            if (accept("output") || accept("out"))
+                a.output = true;
+            s->execArgs.push_back(a);
+        } while (acceptOp(","));
+        if (peek().is("with") && peek(1).is("recompile")) {
+            next();
+            next();
+        }
+        return s;
+    }
+
+    // The rest of the batch: a procedure's or trigger's body.
+    void routineBody(Stmt *s)
+    {
+        s->bodyText = m_text.mid(peek().pos);
+        while (true) {
+            while (peek().isOp(";"))
+                next();
+            if (peek().kind == Tok::End || peek().is("go"))
+                break;
+            s->body.push_back(statement());
+        }
+    }
+
+    StmtP createRoutine(bool alter)
+    {
+        if (accept("view")) {
+            auto s = make(Stmt::CreateView);
+            s->alter = alter;
+            s->target = objectName();
+            if (acceptOp("(")) {
+                do {
+                    s->viewColumns << name();
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            if (accept("with"))
+                name();
+            expect("as");
+            s->bodyText = m_text.mid(peek().pos);
+            s->query = query();
+            if (peek().is("with") && peek(1).is("check"))
+                unsupported(QStringLiteral("WITH CHECK OPTION"));
+            return s;
+        }
+        if (accept("procedure") || accept("proc")) {
+            auto s = make(Stmt::CreateProc);
+            s->alter = alter;
+            s->target = objectName();
+            if (peek().isOp(";") && peek(1).kind == Tok::Integer)
+                unsupported(QStringLiteral("带编号的过程"));
+            const bool paren = acceptOp("(");
+            while (peek().kind == Tok::Variable) {
+                Stmt::Param p;
+                p.name = next().text;
+                accept("as");
+                p.type = dataType();
+                if (accept("varying"))
+                    ;
+                if (acceptOp("="))
+                    p.defaultExpr = expr();
+                if (accept("output") || accept("out"))
+                    p.output = true;
+                if (accept("readonly"))
+                    ;
+                s->params.push_back(p);
+                if (!acceptOp(","))
+                    break;
+            }
+            if (paren)
+                expectOp(")");
+            if (accept("with")) {
+                do {
+                    name();
+                } while (acceptOp(","));
+            }
+            if (accept("for"))
+                expect("replication");
+            expect("as");
+            routineBody(s.get());
+            return s;
+        }
+        if (accept("trigger")) {
+            auto s = make(Stmt::CreateTrigger);
+            s->alter = alter;
+            s->target = objectName();
+            expect("on");
+            s->table = objectName();
+            if (accept("with"))
+                name();
+            if (!accept("for") && !accept("after")) {
+                if (peek().is("instead"))
+                    unsupported(QStringLiteral("INSTEAD OF 触发器"));
+                syntaxError(peek());
+            }
+            do {
+                if (peek().is("insert") || peek().is("update") || peek().is("delete"))
+                    s->events << next().text.toUpper();
+                else
+                    syntaxError(peek());
+            } while (acceptOp(","));
+            if (peek().is("not") && peek(1).is("for")) {
+                next();
+                next();
+                expect("replication");
+            }
+            expect("as");
+            routineBody(s.get());
+            return s;
+        }
+        return nullptr;
     }
 
     StmtP insertStatement()
@@ -355,7 +568,7 @@ private:
         } else if (peek().is("select") || peek().isOp("(")) {
             s->query = query();
         } else if (peek().is("exec") || peek().is("execute")) {
-            unsupported(QStringLiteral("INSERT ... EXEC"));
+            s->execSource = execStatement();
         } else {
             syntaxError(peek());
         }
@@ -476,7 +689,9 @@ private:
                 if (b > a)
                     raise(2750, QStringLiteral("列或参数 #1: 指定的小数位数 %1 无效。").arg(b));
                 ti.precision = a;
-                ti.scale = b;
+                // Decimals are 64-bit units in SQLite: a wide decimal keeps at most 8 places
+                // (decimal(38,18) works as decimal(38,8)), so that ten integer digits fit.
+                ti.scale = a > kMaxStoredPrecision ? qMin(b, 8) : b;
                 break;
             case SqlType::Float:
                 ti.type = a <= 24 ? SqlType::Real : SqlType::Float;
@@ -673,6 +888,21 @@ private:
     StmtP createStatement()
     {
         expect("create");
+        if (StmtP r = createRoutine(false))
+            return r;
+        if (accept("database")) {
+            auto s = make(Stmt::CreateDatabase);
+            s->target.parts << name();
+            while (peek().kind != Tok::End && !peek().isOp(";") && !peek().is("go") &&
+                   (peek().is("on") || peek().is("log") || peek().isOp("(") || peek().isOp(")") ||
+                    peek().isOp(",") || peek().isOp("=") || peek().kind == Tok::String ||
+                    peek().kind == Tok::Integer || peek().is("primary") || peek().is("collate") ||
+                    peek().is("name") || peek().is("filename") || peek().is("size") ||
+                    peek().is("maxsize") || peek().is("filegrowth") || peek().is("unlimited") ||
+                    (peek().kind == Tok::Ident && peek(-1).is("collate"))))
+                next();
+            return s;
+        }
         if (accept("table")) {
             auto s = make(Stmt::CreateTable);
             s->target = objectName();
@@ -729,6 +959,8 @@ private:
     StmtP alterStatement()
     {
         expect("alter");
+        if (StmtP r = createRoutine(true))
+            return r;
         if (!accept("table"))
             unsupported(QStringLiteral("ALTER %1").arg(peek().text.toUpper()));
         auto s = make(Stmt::AlterTable);
@@ -804,7 +1036,22 @@ private:
             } while (acceptOp(","));
             return s;
         }
-        unsupported(QStringLiteral("DROP %1").arg(peek().text.toUpper()));
+        Stmt::Kind k = Stmt::Empty;
+        if (accept("view"))
+            k = Stmt::DropView;
+        else if (accept("procedure") || accept("proc"))
+            k = Stmt::DropProc;
+        else if (accept("trigger"))
+            k = Stmt::DropTrigger;
+        else if (accept("database"))
+            k = Stmt::DropDatabase;
+        else
+            unsupported(QStringLiteral("DROP %1").arg(peek().text.toUpper()));
+        auto s = make(k);
+        do {
+            s->names.push_back(objectName());
+        } while (acceptOp(","));
+        return s;
     }
 
     StmtP declareStatement()
@@ -813,8 +1060,29 @@ private:
         auto s = make(Stmt::Declare);
         do {
             if (peek().kind != Tok::Variable) {
-                if (isName(peek()) && peek(1).is("cursor"))
-                    unsupported(QStringLiteral("CURSOR"));
+                if (isName(peek()) && s->vars.empty()) {
+                    auto c = make(Stmt::DeclareCursor);
+                    c->var = next().text;
+                    accept("insensitive");
+                    accept("scroll");
+                    expect("cursor");
+                    while (peek().kind == Tok::Ident && !peek().is("for"))
+                        next(); // LOCAL GLOBAL FORWARD_ONLY SCROLL STATIC KEYSET DYNAMIC FAST_FORWARD READ_ONLY ...
+                    expect("for");
+                    c->query = query();
+                    if (accept("for")) {
+                        if (accept("read"))
+                            expect("only");
+                        else {
+                            expect("update");
+                            if (accept("of"))
+                                do {
+                                    name();
+                                } while (acceptOp(","));
+                        }
+                    }
+                    return c;
+                }
                 syntaxError(peek());
             }
             Stmt::VarDecl v;
@@ -823,7 +1091,7 @@ private:
             if (peek().is("table"))
                 unsupported(QStringLiteral("表变量"));
             if (peek().is("cursor"))
-                unsupported(QStringLiteral("CURSOR"));
+                unsupported(QStringLiteral("CURSOR 变量"));
             v.type = dataType();
             if (acceptOp("="))
                 v.init = expr();
@@ -1533,7 +1801,8 @@ private:
             }
             if (reserved().contains(lower) && !(peek(1).isOp("(") &&
                                                 (lower == QLatin1String("left") ||
-                                                 lower == QLatin1String("right"))))
+                                                 lower == QLatin1String("right") ||
+                                                 lower == QLatin1String("update"))))
                 syntaxError(t);
         }
         // function call?

@@ -232,6 +232,7 @@ qint64 Session::Impl::nextIdentity(const QString &key)
 void Session::Impl::flushIdentities()
 {
     for (auto it = identities.begin(); it != identities.end(); ++it) {
+        identityIssued[it.key()] = qMax(identityIssued.value(it.key(), it->current), it->current);
         SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1")
                           .arg(quoteId(it->db)));
         u.bind(1, it->sqlName);
@@ -270,9 +271,14 @@ QVariant Session::Impl::objectId(const QString &name, const QString &type)
     n.parts = parts;
     if (n.name().isEmpty())
         return QVariant();
-    TableMetaP t = findTable(n);
-    if (!t)
-        return QVariant();
+    const QString want = type.trimmed().toUpper();
+    TableMetaP t = (want.isEmpty() || want == QLatin1String("U")) ? findTable(n) : nullptr;
+    if (!t) {
+        auto o = catalog->findObject(n.schema().isEmpty() ? QStringLiteral("dbo") : n.schema(), n.name());
+        if (!o || (!want.isEmpty() && o->kind != want))
+            return QVariant();
+        return QVariant(qint64(3000000 + o->id * 16 + 7));
+    }
     SqlStmt q(db, QStringLiteral("SELECT rowid FROM %1.__tsql_tables WHERE sqlname = ?1").arg(quoteId(t->db)));
     q.bind(1, t->sqlName);
     if (!q.step())
@@ -283,6 +289,24 @@ QVariant Session::Impl::objectId(const QString &name, const QString &type)
 
 TableMetaP Session::Impl::findTable(const ObjectName &name)
 {
+    if (!triggerStack.empty() && name.parts.size() == 1) {
+        const TriggerFrame &f = triggerStack.back();
+        const bool ins = name.name().compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
+        const bool del = name.name().compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0;
+        if (ins || del) {
+            auto t = std::make_shared<TableMeta>(*f.table);
+            t->name = ins ? QStringLiteral("inserted") : QStringLiteral("deleted");
+            t->db = QStringLiteral("temp");
+            t->sqlName = ins ? f.inserted : f.deleted;
+            t->constraints.clear();
+            t->indexes.clear();
+            for (ColumnMeta &m : t->columns)
+                m.isKey = false;
+            return t;
+        }
+    }
+    if (TableMetaP sys = systemTable(name))
+        return sys;
     const QString db = name.database();
     if (!db.isEmpty() && db.compare(database, Qt::CaseInsensitive) != 0 &&
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
@@ -359,7 +383,12 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("@@trancount")) {
         *type = intType();
-        v.data = qint64(0);
+        v.data = qint64(tranCount);
+        return v;
+    }
+    if (n == QLatin1String("@@nestlevel")) {
+        *type = intType();
+        v.data = qint64(procDepth + int(triggerStack.size()));
         return v;
     }
     if (n == QLatin1String("@@version")) {
@@ -390,7 +419,7 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("@@fetch_status")) {
         *type = intType();
-        v.data = qint64(-1);
+        v.data = qint64(fetchStatus);
         return v;
     }
     raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(name));
