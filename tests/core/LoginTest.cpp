@@ -440,15 +440,6 @@ const EngineAbilities &engine()
     return abilities;
 }
 
-#define REQUIRE_DATABASES_AND_LOGINS()                                                        \
-    do {                                                                                      \
-        if (!engine().noCreateDatabase.isEmpty())                                             \
-            GTEST_SKIP() << "the embedded server cannot make databases yet: "                 \
-                         << engine().noCreateDatabase.toStdString();                          \
-        if (!engine().checksLogins)                                                           \
-            GTEST_SKIP() << "the embedded server does not check logins yet";                  \
-    } while (false)
-
 class LoginDatabase : public Login
 {
 protected:
@@ -557,7 +548,9 @@ protected:
 
 TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
 {
-    REQUIRE_DATABASES_AND_LOGINS();
+    if (!engine().noCreateDatabase.isEmpty())
+        GTEST_SKIP() << "the embedded server cannot make databases yet: "
+                     << engine().noCreateDatabase.toStdString();
     // The first run here makes the database and the two logins only; without the table
     // contrast that the complete first run fills, the dictionary load ends the program.
     type(shell::computerName().toLower(), QStringLiteral("admin"), QStringLiteral("583921"));
@@ -583,11 +576,13 @@ TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
     for (int m = 0; m < 5; ++m)
         for (int k = 0; k < 20; ++k)
             EXPECT_EQ(g_menuRights[m][k], 0);
-    // The designer's login exists as well.
-    auto designer = ado::Connection::create();
-    g_userName = DESIGNER_ACCOUNT;
-    designer->Open(innter::LoginConnectionString());
-    EXPECT_EQ(designer->State(), ado::adStateOpen);
+    // The designer's login exists as well (where the server checks logins).
+    if (engine().checksLogins) {
+        auto designer = ado::Connection::create();
+        g_userName = DESIGNER_ACCOUNT;
+        designer->Open(innter::LoginConnectionString());
+        EXPECT_EQ(designer->State(), ado::adStateOpen);
+    }
 
     // A second first run finds the database and changes nothing.
     exec(QStringLiteral("create table keep1(k int null)"));
