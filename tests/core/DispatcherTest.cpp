@@ -146,6 +146,9 @@ TEST_F(Dispatcher, MenuCommandOpensAScreenByItsCaptionAndASecondChoiceActivatesI
     frame()->routeCommand(32790);
     EXPECT_EQ(screenTitles().size(), 2);
     EXPECT_EQ(activeTitle(), QStringLiteral("员工档案"));
+    const QString shot = qEnvironmentVariable("CORVANE_DISPATCH_SCREENSHOT");
+    if (!shot.isEmpty())
+        EXPECT_TRUE(frame()->grab().save(shot));
 }
 
 TEST_F(Dispatcher, ACommandWithoutCaptionOpensNothingButTheDesignerGetsAProjectScreen)
