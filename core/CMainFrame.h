@@ -80,7 +80,7 @@ public:
     // A tick of timer 1: starts the statistics worker when the server is on this computer and
     // no database worker runs.
     void OnStatisticsTimer();
-    // The statistics worker's thread while it runs (null otherwise).
+    // The thread of the latest statistics run (null before the first).
     QThread *statisticsThread() const;
 
     // The screen dispatcher: opens the working screen of a configurable command id, or
