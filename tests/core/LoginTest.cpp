@@ -652,6 +652,24 @@ TEST_F(LoginDatabase, RightsProfileAndCompanyTextsComeFromTheDatabase)
         EXPECT_EQ(enabled(frame, id), expected[ScreenMenuOf(id) - 1][ScreenItemOf(id)] != 0) << id;
 }
 
+TEST_F(LoginDatabase, AUserNameWithQuotesAndBracketsIsANameNotSql)
+{
+    makeDatabase();
+    if (engine().checksLogins)
+        exec(QStringLiteral("Exec sp_addlogin 'o''neil]x','pw'," ) + g_databaseName
+             + QStringLiteral(",NULL Exec sp_adduser 'o''neil]x',NULL,'db_owner'"));
+    // The rights table is named after the user, the profile row found by the name.
+    exec(QStringLiteral("select * into [o'neil]]x] from admin"
+                        " insert accedit(name,uname) values('o''neil]x','奥尼尔')"));
+    type(shell::computerName(), QStringLiteral("o'neil]x"), QStringLiteral("pw"));
+    EXPECT_EQ(pressLogin(), QStringList());
+    ASSERT_EQ(dialog()->result(), int(QDialog::Accepted));
+    EXPECT_EQ(g_menuRights[0][1], 1);
+    EXPECT_EQ(g_menuRights[2][1], 1);
+    EXPECT_EQ(g_userContactName, QStringLiteral("奥尼尔"));
+    EXPECT_EQ(system(QStringLiteral("user1")), QStringLiteral("o'neil]x"));
+}
+
 TEST_F(LoginDatabase, PendingStockDocumentsKeepA12DisabledInTheMaterialsEditions)
 {
     makeDatabase();
