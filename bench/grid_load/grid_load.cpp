@@ -1,11 +1,13 @@
 // grid_load: a 100,000-row, 15-column table read into memory through the embedded server,
 // against the same SELECT run by SQLite directly on the same file; and the share of a
 // statement's time that its translation takes; and the same rows opened as an ADO Recordset,
-// with its Sort and Filter.
+// with its Sort and Filter; and those rows bound to a DataGrid (DataGridCase.cpp).
 //
 // Usage: grid_load [rows]
 
 #include "sqlserver/SqlServer.h"
+
+#include "DataGridCase.h"
 
 #include "ado/Connection.h"
 #include "ado/Recordset.h"
@@ -17,7 +19,7 @@
 #include "Functions.h"
 #include "Parser.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -31,7 +33,9 @@ static const char *kSelect = "select d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the DataGrid case runs offscreen
+    QApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     qputenv("CORVANE_SQL_DATA", dir.path().toLocal8Bit()); // the ADO provider's data folder
@@ -167,5 +171,6 @@ int main(int argc, char **argv)
                 100.0 * translateUs * 1000.0 / double(bestEngine));
     std::printf("one-row select by key: %.1f us a batch, translation %.0f%% of it\n", smallUs,
                 100.0 * translateUs / smallUs);
+    runDataGridCase(rs);
     return 0;
 }

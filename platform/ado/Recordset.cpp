@@ -816,6 +816,8 @@ void Recordset::writeRow(int rowIndex)
                 params->append(orig);
             }
         }
+        if (parts.isEmpty())
+            throw ambiguousRowError(); // nothing to find the row by
         return parts.join(QStringLiteral(" AND "));
     };
     // For a table located without a key: exactly one row must answer the condition.
@@ -946,6 +948,8 @@ void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
                     if (!orig.isNullOrEmpty())
                         params.append(orig);
                 }
+        if (parts.isEmpty())
+            throw ambiguousRowError();
         const BatchOutput out = m_connection->run(QStringLiteral("SELECT ") + names.join(u',')
                                                       + QStringLiteral(" FROM ") + g.qualifiedName
                                                       + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")),

@@ -124,6 +124,9 @@ TEST_F(AdoServer, OpensBothConnectionStringForms)
         auto c = Connection::create();
         c->Open(cs);
         EXPECT_EQ(c->DefaultDatabase().toLower(), kDatabase) << cs.toStdString();
+        // The open connection does not give its password back.
+        EXPECT_FALSE(c->ConnectionString().contains(QStringLiteral("nosuchdb"))) << c->ConnectionString().toStdString();
+        EXPECT_TRUE(c->ConnectionString().contains(kDatabase, Qt::CaseInsensitive));
     }
 }
 
@@ -457,6 +460,12 @@ TEST_F(AdoRecordset, SortFilterAndBookmarkWorkTogether)
     // Texts sort as the Chinese locale sorts: Latin first, then Chinese by pinyin.
     rs->setSort(QStringLiteral("name"));
     EXPECT_EQ(ids(*rs), QList<int>({3, 4, 2, 5, 1})); // apple Banana 李四 王五 张三
+    // A view of the records reads them in the same order without moving the cursor.
+    rs->setAbsolutePosition(3);
+    EXPECT_EQ(rs->rowCount(), 5);
+    EXPECT_EQ(rs->valueAt(4, 0).toInt(), 1);
+    EXPECT_TRUE(rs->valueAt(5, 0).isEmpty());
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
 
     rs->MoveFirst();
     rs->Find(QStringLiteral("qty = 1"));
