@@ -172,6 +172,7 @@ void Session::Impl::restoreIdentities()
 
 void Session::Impl::runSimple(const Stmt &s)
 {
+    catalog->checkVersion();
     switch (s.kind) {
     case Stmt::Select: {
         const SelectCore &first = s.query->cores[0];
@@ -1375,12 +1376,12 @@ void Session::Impl::rebuildTable(const TableMeta &oldT, const TableMeta &newT, c
     execSql(db, tableDdl(newT, tmp));
     QStringList to, from;
     for (const ColumnMeta &m : newT.columns) {
-        if (oldT.columnIndex(m.name) >= 0) {
-            to << quoteId(m.name);
-            from << quoteId(m.name);
-        } else if (fill.contains(m.name.toLower())) {
+        if (fill.contains(m.name.toLower())) {
             to << quoteId(m.name);
             from << fill.value(m.name.toLower());
+        } else if (oldT.columnIndex(m.name) >= 0) {
+            to << quoteId(m.name);
+            from << quoteId(m.name);
         }
     }
     Compiler none(this);
@@ -1471,19 +1472,9 @@ void Session::Impl::alterTable(const Stmt &s)
         Typed from;
         from.sql = quoteId(old->columns[i].name);
         from.type = old->columns[i].type;
-        fill.insert(d.name.toLower(), c.convertForStore(from, t.columns[i]));
-        TableMeta mid = *old;
-        mid.columns[i].name = QStringLiteral("__old_") + mid.columns[i].name;
-        Q_UNUSED(mid);
-        // copy through the conversion
-        TableMeta renamed = *old;
-        renamed.columns[i].name = QStringLiteral("__old_value");
-        const QString conv = c.convertForStore(from, t.columns[i]);
         QHash<QString, QString> f2;
-        f2.insert(d.name.toLower(), conv);
-        TableMeta oldNoCol = *old;
-        oldNoCol.columns.remove(i);
-        rebuildTable(oldNoCol.columns.isEmpty() ? *old : oldNoCol, t, f2);
+        f2.insert(d.name.toLower(), c.convertForStore(from, t.columns[i]));
+        rebuildTable(*old, t, f2);
         catalog->save(t);
         return;
     }
