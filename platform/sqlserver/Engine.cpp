@@ -33,6 +33,23 @@ QString objectDisplay(const TableMeta &t, const QString &database)
 // ---------------------------------------------------------------------------------------------
 // Control flow
 
+std::shared_ptr<SqlStmt> Session::Impl::prepare(const QString &sql)
+{
+    auto it = statements.find(sql);
+    if (it != statements.end() && it.value().use_count() == 1 && !sqlite3_stmt_busy(it.value()->handle())) {
+        it.value()->reset();
+        return it.value();
+    }
+    auto st = std::make_shared<SqlStmt>(db, sql);
+    // statements that build work tables or change schemas are not kept
+    if (!sql.startsWith(QLatin1String("CREATE")) && !sql.startsWith(QLatin1String("DROP"))) {
+        if (statements.size() >= 200)
+            statements.clear();
+        statements.insert(sql, st);
+    }
+    return st;
+}
+
 Session::Impl::Flow Session::Impl::runBlock(const std::vector<StmtP> &body)
 {
     for (const StmtP &s : body) {
@@ -248,10 +265,13 @@ bool Session::Impl::evalCondition(const Expr &e)
     Compiler c(this);
     Scope scope;
     Typed t = c.condition(e, scope);
-    SqlStmt st(db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
+    auto stmt = prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
+    SqlStmt &st = *stmt;
     c.bindAll(st);
     try {
-        return st.step() && st.integer(0) == 1;
+        const bool r = st.step() && st.integer(0) == 1;
+        st.reset();
+        return r;
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
@@ -266,7 +286,8 @@ Value Session::Impl::evalScalar(const Expr &e, const TypeInfo *target, TypeInfo 
     const QString sql = target ? c.convert(t, *target) : t.sql;
     if (typeOut)
         *typeOut = type;
-    SqlStmt st(db, QStringLiteral("SELECT ") + sql);
+    auto stmt = prepare(QStringLiteral("SELECT ") + sql);
+    SqlStmt &st = *stmt;
     c.bindAll(st);
     try {
         if (!st.step())
@@ -274,7 +295,9 @@ Value Session::Impl::evalScalar(const Expr &e, const TypeInfo *target, TypeInfo 
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
-    return fromStored(st.stored(0), type);
+    Value v = fromStored(st.stored(0), type);
+    st.reset();
+    return v;
 }
 
 void Session::Impl::assignVar(const QString &name, const Value &v, const TypeInfo &t)
@@ -498,10 +521,12 @@ qint64 Session::Impl::runDml(const QString &sql, Compiler &c, const TableMeta *t
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     try {
-        SqlStmt st(db, sql);
+        auto stmt = prepare(sql);
+        SqlStmt &st = *stmt;
         c.bindAll(st);
         while (st.step()) {
         }
+        st.reset();
         return sqlite3_changes(db);
     } catch (const SqlError &e) {
         throw translateError(e, target, verb);
@@ -515,7 +540,8 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     try {
-        SqlStmt st(db, sql);
+        auto stmt = prepare(sql);
+        SqlStmt &st = *stmt;
         c.bindAll(st);
         const int n = columns.size();
         QVector<SqlType> kinds(n);
@@ -548,6 +574,7 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
             }
             rs.rows.push_back(std::move(row));
         }
+        st.reset();
     } catch (const SqlError &e) {
         throw translateError(e, nullptr, QString());
     }

@@ -137,7 +137,12 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
         QStringLiteral("convert"), QStringLiteral("cast"), QStringLiteral("as"), QStringLiteral("union"),
         QStringLiteral("join"), QStringLiteral("on"), QStringLiteral("left"), QStringLiteral("c"),
         QStringLiteral("d"), QStringLiteral("getdate()"), QStringLiteral("#t"), QStringLiteral("--"),
-        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount")};
+        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount"),
+        QStringLiteral("exec"), QStringLiteral("create"), QStringLiteral("view"), QStringLiteral("procedure"),
+        QStringLiteral("trigger"), QStringLiteral("for"), QStringLiteral("cursor"), QStringLiteral("fetch"),
+        QStringLiteral("open"), QStringLiteral("tran"), QStringLiteral("commit"), QStringLiteral("rollback"),
+        QStringLiteral("into"), QStringLiteral("table"), QStringLiteral("drop"), QStringLiteral("v1"),
+        QStringLiteral("p1"), QStringLiteral("alter"), QStringLiteral("add"), QStringLiteral("inserted")};
     const QString valid = QStringLiteral(
         "declare @v int set @v = 3 while @v > 0 begin update g set c = c + @v where a = 1 set @v = @v - 1 end "
         "select a, isnull(b, 'y') + 'z', convert(nvarchar(7), d, 120) from g where b like 'x%' order by 1");
@@ -147,7 +152,9 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
         return (seed >> 8) % n;
     };
     int ran = 0, failed = 0;
-    for (int i = 0; i < 1500; ++i) {
+    const int rounds = qEnvironmentVariableIntValue("SQLSERVER_FUZZ_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("SQLSERVER_FUZZ_ROUNDS") : 1500;
+    for (int i = 0; i < rounds; ++i) {
         QString batch;
         if (i % 3 == 0) {
             batch = valid.left(int(rnd(quint32(valid.size()))));
