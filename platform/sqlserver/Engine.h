@@ -86,6 +86,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
+    QHash<QString, std::shared_ptr<Batch>> parsedBatches;
     std::shared_ptr<Batch> parseDefinition(const QString &text);
 
     struct TriggerFrame
@@ -113,6 +114,10 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
+
+    // Prepared statements by their SQL, reused while not running.
+    QHash<QString, std::shared_ptr<SqlStmt>> statements;
+    std::shared_ptr<SqlStmt> prepare(const QString &sql);
 
     // Interpreter
     enum class Flow { Normal, Break, Continue, Return };

@@ -142,6 +142,7 @@ void Session::close()
     if (!m_impl->open)
         return;
     m_impl->open = false;
+    m_impl->statements.clear();
     if (m_impl->db) {
         sqlite3_close_v2(m_impl->db);
         m_impl->db = nullptr;
@@ -168,6 +169,7 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
     const QString tempdb = QDir(si->folder).filePath(QStringLiteral("tempdb.sqlite"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS tempdb").arg(quoteText(tempdb)));
     execSql(db, QStringLiteral("PRAGMA tempdb.journal_mode=WAL"));
+    execSql(db, QStringLiteral("PRAGMA tempdb.synchronous=OFF"));
     Catalog::ensure(db, QStringLiteral("tempdb"));
     useDatabase(dbName);
     QMutexLocker lock(&si->mutex);
@@ -177,6 +179,7 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
 
 Session::Impl::~Impl()
 {
+    statements.clear();
     {
         QMutexLocker lock(&server->impl()->mutex);
         server->impl()->sessions.remove(spid);
@@ -194,6 +197,9 @@ void Session::Impl::useDatabase(const QString &name)
         execSql(db, QStringLiteral("DETACH DATABASE db"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
     execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
+    // WAL with NORMAL sync: a commit is durable against crashes of the program; a power cut may
+    // lose the last commits but never corrupts the file
+    execSql(db, QStringLiteral("PRAGMA db.synchronous=NORMAL"));
     Catalog::ensure(db, QStringLiteral("db"));
     const QString base = QFileInfo(file).fileName();
     database = base.left(base.size() - 7);
@@ -312,8 +318,14 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
         raise(ErrUnsupported, QStringLiteral("此服务器不支持引用其他数据库的对象 %1。").arg(name.text()));
     QString schema = name.schema();
-    if (schema.isEmpty())
+    if (schema.isEmpty()) {
+        // an unqualified name is the user's own object first, then dbo's
+        if (!login.isEmpty() && login.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 &&
+            login.compare(QLatin1String("sa"), Qt::CaseInsensitive) != 0 && !name.name().startsWith(u'#'))
+            if (TableMetaP own = catalog->find(login, name.name()))
+                return own;
         schema = QStringLiteral("dbo");
+    }
     TableMetaP t = catalog->find(schema, name.name());
     if (!t && schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 && name.schema().isEmpty())
         t = catalog->find(QStringLiteral("dbo"), name.name());
@@ -444,15 +456,24 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             s->paramTypes = nullptr;
         }
     } reset{this};
-    Batch b;
-    try {
-        b = parseBatch(batch);
-    } catch (const SqlError &e) {
-        lastError = e.number();
-        throw;
+    // parsed batches are kept: programs run the same texts again and again
+    std::shared_ptr<Batch> b;
+    auto cached = parsedBatches.find(batch);
+    if (cached != parsedBatches.end()) {
+        b = cached.value();
+    } else {
+        try {
+            b = std::make_shared<Batch>(parseBatch(batch));
+        } catch (const SqlError &e) {
+            lastError = e.number();
+            throw;
+        }
+        if (parsedBatches.size() >= 256)
+            parsedBatches.clear();
+        parsedBatches.insert(batch, b);
     }
     try {
-        runBlock(b.statements);
+        runBlock(b->statements);
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
