@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace sqlserver {
@@ -122,7 +123,9 @@ void Session::Impl::checkDatabaseAccess(const QString &name)
 
 void Session::Impl::beginBatch(const QString &batch)
 {
-    if (!batch.contains(u'.'))
+    // a cheap look first: two dots within one name (a.b.c, a..b)
+    static const QRegularExpression twoDots(QStringLiteral("[\\w\\]\"]\\s*\\.\\s*(?:[\\w\\[\"][^.\\s]*\\s*)?\\."));
+    if (!batch.contains(u'.') || !batch.contains(twoDots))
         return;
     QVector<Token> toks;
     try {
