@@ -395,7 +395,8 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("@@trancount")) {
         *type = intType();
-        v.data = qint64(tranCount);
+        // a trigger runs inside its statement's transaction
+        v.data = qint64(tranCount == 0 && !triggerStack.empty() ? 1 : tranCount);
         return v;
     }
     if (n == QLatin1String("@@nestlevel")) {
@@ -440,7 +441,7 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
 BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt)
 {
     if (!open || !db)
-        raise(ErrUnsupported + 0, QStringLiteral("连接已关闭。"), 20);
+        raise(233, QStringLiteral("连接已关闭。"), 20);
     BatchResult out;
     result = &out;
     params = p;
