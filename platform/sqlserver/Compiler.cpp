@@ -1675,7 +1675,8 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     }
     if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
         TypeInfo t;
-        Value v = m_host->systemVariable(QStringLiteral("@@identity"), &t);
+        Value v = m_host->systemVariable(n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
+                                                                              : QStringLiteral("@@identity"), &t);
         return bindValue(v, t);
     }
     if (n == QLatin1String("host_name") || n == QLatin1String("app_name")) {

@@ -46,7 +46,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
         Value value;
     };
     QHash<QString, Var> vars;
-    Value lastIdentity;
+    Value lastIdentity;  // @@IDENTITY: the last value of the session
+    Value scopeIdentity; // SCOPE_IDENTITY(): the last value of this batch, procedure or trigger
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON

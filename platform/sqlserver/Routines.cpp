@@ -223,13 +223,15 @@ void Session::Impl::fireTriggers(const TableMetaP &table, const QString &event, 
             Impl *s;
             QHash<QString, Var> &saved;
             qint64 rows;
+            Value scope;
             ~Restore()
             {
                 s->triggerStack.pop_back();
                 s->vars.swap(saved);
                 s->rowCount = rows;
+                s->scopeIdentity = scope;
             }
-        } restore{this, saved, savedRows};
+        } restore{this, saved, savedRows, scopeIdentity};
         runBlock(b->statements[0]->body);
     }
 }
@@ -334,16 +336,18 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
         Impl *s;
         QHash<QString, Var> &saved;
         QHash<QString, Var> *after;
+        Value scope;
         ~Restore()
         {
             --s->procDepth;
             *after = s->vars;
             s->vars.swap(saved);
+            s->scopeIdentity = scope;
         }
     };
     QHash<QString, Var> finalVars;
     {
-        Restore restore{this, saved, &finalVars};
+        Restore restore{this, saved, &finalVars, scopeIdentity};
         runBlock(def.body);
     }
     // OUTPUT parameters go back to the caller's variables

@@ -232,6 +232,7 @@ qint64 Session::Impl::nextIdentity(const QString &key)
     Decimal d;
     d.units = it->current;
     lastIdentity.data = d;
+    scopeIdentity.data = d;
     return it->current;
 }
 
@@ -377,6 +378,10 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     if (n == QLatin1String("@@identity")) {
         *type = decimalType(38, 0);
         return lastIdentity;
+    }
+    if (n == QLatin1String("scope_identity()")) {
+        *type = decimalType(38, 0);
+        return scopeIdentity;
     }
     if (n == QLatin1String("@@rowcount")) {
         *type = intType();
