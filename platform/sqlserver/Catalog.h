@@ -17,7 +17,8 @@ namespace sqlserver {
 struct ColumnMeta
 {
     QString name;
-    TypeInfo type;
+    TypeInfo type;     // as kept (storageType of declared)
+    TypeInfo declared; // as created
     bool nullable = true;
     bool identity = false;
     QString defaultText; // T-SQL expression text, "" when none

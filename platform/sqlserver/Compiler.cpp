@@ -576,7 +576,7 @@ ScopeSource Compiler::tableSource(const TableMetaP &t, const QString &alias, boo
         sc.nullable = c.nullable;
         sc.sql = unqualified ? q(c.name) : q(src.alias) + u'.' + q(c.name);
         sc.base.name = c.name;
-        sc.base.type = c.type;
+        sc.base.type = c.declared.type == SqlType::Null ? c.type : c.declared;
         sc.base.nullable = c.nullable;
         sc.base.identity = c.identity;
         sc.base.baseTable = t->name;
@@ -600,7 +600,7 @@ ScopeSource Compiler::viewSource(const Query &view, const QString &alias, bool e
     for (int i = 0; i < sub.columns.size(); ++i) {
         ScopeColumn c;
         c.name = sub.columns[i].name;
-        c.type = sub.columns[i].type;
+        c.type = sub.items[i].type;
         c.nullable = sub.columns[i].nullable;
         c.sql = q(alias) + QStringLiteral(".c%1").arg(i);
         c.base = sub.columns[i];
@@ -649,7 +649,7 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
             for (int i = 0; i < sub.columns.size(); ++i) {
                 ScopeColumn c;
                 c.name = sub.columns[i].name;
-                c.type = sub.columns[i].type;
+                c.type = sub.items[i].type;
                 c.nullable = sub.columns[i].nullable;
                 c.sql = q(r->alias) + QStringLiteral(".c%1").arg(i);
                 c.base = sub.columns[i];
@@ -884,7 +884,8 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
             ci = it.base;
         const bool plain = single && it.isColumn && !ci.baseTable.isEmpty();
         ci.name = cores[0].names[k];
-        ci.type = types[k];
+        // a plain column is reported as declared; an expression as computed
+        ci.type = plain ? it.base.type : types[k];
         ci.nullable = true;
         if (single && it.isColumn)
             ci.nullable = it.nullable;
@@ -1183,7 +1184,7 @@ Typed Compiler::cast(const Expr &e, Scope &scope)
         style = int(std::get<qint64>(s.constant.data));
     }
     Typed r;
-    r.type = e.type;
+    r.type = storageType(e.type);
     if (isTextType(e.type.type) && e.type.length == 0)
         r.type.length = 30;
     r.sql = convert(x, r.type, style);
@@ -1694,7 +1695,7 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
     switch (e.kind) {
     case Expr::Literal: {
         Typed r;
-        r.type = e.type;
+        r.type = storageType(e.type);
         r.literal = true;
         r.constant = e.value;
         r.nullable = e.value.isNull();

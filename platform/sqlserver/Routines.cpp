@@ -304,12 +304,12 @@ static void bindArguments(Session::Impl *self, const QString &routine, const std
     for (size_t i = 0; i < params.size(); ++i) {
         const Stmt::Param &p = params[i];
         Session::Impl::Var v;
-        v.type = p.type;
+        v.type = storageType(p.type);
         const int k = (*argOfParam)[i];
         if (k >= 0 && args[k].value) {
-            v.value = self->evalScalar(*args[k].value, &p.type);
+            v.value = self->evalScalar(*args[k].value, &v.type);
         } else if (p.defaultExpr) {
-            v.value = self->evalScalar(*p.defaultExpr, &p.type);
+            v.value = self->evalScalar(*p.defaultExpr, &v.type);
         } else if (k < 0 || !args[k].value) {
             raise(201, QStringLiteral("过程或函数“%1”需要参数“%2”，但未提供该参数。").arg(routine, p.name));
         }
@@ -621,7 +621,7 @@ void Session::Impl::cursor(const Stmt &s)
             auto v = vars.find(s.intoVars[i].toLower());
             if (v == vars.end())
                 raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(s.intoVars[i]));
-            v->value = convertValue(row[i], it->rows.columns[i].type, v->type);
+            v->value = convertValue(row[i], storageType(it->rows.columns[i].type), v->type);
         }
         if (s.intoVars.isEmpty()) {
             ResultSet rs;
@@ -727,6 +727,7 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
         ColumnMeta m;
         m.name = cn;
         m.type = ti;
+        m.declared = ti;
         t->columns.push_back(m);
     };
     const TypeInfo name128 = nvarcharType(128);
@@ -871,7 +872,7 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
                 continue;
             for (int i = 0; i < m->columns.size(); ++i) {
                 const ColumnMeta &c = m->columns[i];
-                const TypeInfo &ti = c.type;
+                const TypeInfo &ti = c.declared.type == SqlType::Null ? c.type : c.declared;
                 const bool text = isTextType(ti.type) || isBinaryType(ti.type);
                 if (which == Columns)
                     add({c.name, tb.id, qint64(i + 1), xtypeOf(ti.type),

@@ -349,7 +349,7 @@ bool Session::Impl::parameter(int index, TypeInfo *type, Value *value)
         return false;
     *value = (*params)[index];
     if (paramTypes && index < paramTypes->size() && (*paramTypes)[index].type != SqlType::Null) {
-        *type = (*paramTypes)[index];
+        *type = storageType((*paramTypes)[index]);
     } else {
         // a type from the value
         const ValueData &d = value->data;
