@@ -48,7 +48,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
         Value value;
     };
     QHash<QString, Var> vars;
-    Value lastIdentity;
+    Value lastIdentity;  // @@IDENTITY: the last value of the session
+    Value scopeIdentity; // SCOPE_IDENTITY(): the last value of this batch, procedure or trigger
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
@@ -76,6 +77,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::atomic<bool> killed{false}; // KILL: the next call fails
     QString sharedDatabase;         // the current database as other sessions see it (server mutex)
     QStringList attachedDatabases;  // other databases of three-part names, until the batch ends
+    QHash<QString, QStringList> batchDatabases; // batch text -> the databases it names
     QStringList rowsetTables;       // OPENROWSET's work tables, until the batch ends
     int rowsetCount = 0;
     void runServerStatement(const Stmt &s);
@@ -118,6 +120,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
+    QHash<QString, std::shared_ptr<Batch>> parsedBatches;
     std::shared_ptr<Batch> parseDefinition(const QString &text);
 
     struct TriggerFrame
@@ -145,6 +148,10 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
+
+    // Prepared statements by their SQL, reused while not running.
+    QHash<QString, std::shared_ptr<SqlStmt>> statements;
+    std::shared_ptr<SqlStmt> prepare(const QString &sql);
 
     // Interpreter
     enum class Flow { Normal, Break, Continue, Return };
