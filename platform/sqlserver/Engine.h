@@ -23,6 +23,7 @@ struct Server::Impl
     int nextSpid = 51;
     QHash<int, Session::Impl *> sessions;
     std::unique_ptr<Logins> logins; // master's logins, options and databases (Logins.h)
+    QString loginsError;            // why there are none: master cannot be opened
 
     QString databaseFile(const QString &name) const; // "" when there is none
     QString newDatabaseFile(const QString &name) const;

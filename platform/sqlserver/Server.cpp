@@ -81,7 +81,11 @@ std::shared_ptr<Server> Server::open(const QString &dataFolder)
         }
         sqlite3_close(db);
     }
-    server->m_impl->logins = std::make_unique<Logins>(folder);
+    try {
+        server->m_impl->logins = std::make_unique<Logins>(folder);
+    } catch (const SqlError &e) {
+        server->m_impl->loginsError = e.message(); // every connection fails with it
+    }
     g_servers[folder] = server;
     return server;
 }
@@ -105,6 +109,8 @@ std::unique_ptr<Session> Server::connect(const QString &login, const QString &pa
                                          const QString &database)
 {
     // the login is checked (Logins.h); an empty one is the integrated login
+    if (!m_impl->logins)
+        raise(4060, m_impl->loginsError, 11);
     const QString user = m_impl->logins->authenticate(login, password);
     Logins::Login info;
     m_impl->logins->find(user, &info);
