@@ -17,7 +17,8 @@ namespace sqlserver {
 struct ColumnMeta
 {
     QString name;
-    TypeInfo type;
+    TypeInfo type;     // as kept (storageType of declared)
+    TypeInfo declared; // as created
     bool nullable = true;
     bool identity = false;
     QString defaultText; // T-SQL expression text, "" when none
@@ -82,7 +83,8 @@ public:
     // database, attached under that name).
     static QString dbFor(const QString &name);
 
-    TableMetaP find(const QString &schema, const QString &name);
+    // db: the SQLite schema to look in; empty for the one the name implies (dbFor)
+    TableMetaP find(const QString &schema, const QString &name, const QString &db = QString());
     bool exists(const QString &schema, const QString &name) { return find(schema, name) != nullptr; }
     void save(const TableMeta &t); // replaces the entry
     void remove(const TableMeta &t);

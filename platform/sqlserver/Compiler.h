@@ -19,6 +19,7 @@ public:
     virtual Value systemVariable(const QString &name, TypeInfo *type) = 0; // 137-like error if unknown
     virtual bool parameter(int index, TypeInfo *type, Value *value) = 0;
     virtual QString tableKey(const TableMeta &t) = 0; // identity counter key
+    virtual TableMetaP openRowset(const QStringList &args) = 0; // OPENROWSET's rows as a table
     // A view's query (parsed), or null when there is no view of that name.
     virtual std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) = 0;
     virtual bool updatedColumn(const QString &column, bool *inTrigger) = 0; // UPDATE(column)
@@ -35,6 +36,9 @@ struct Typed
     Value constant;       // when literal
     bool aggregate = false;
     ColumnInfo base;      // when a plain column
+    // Binding strength of the SQL's top operator (100: atomic). Chains of one operator are
+    // written without nested parentheses, which SQLite's parser limits to about 100 levels.
+    int prec = 100;
 };
 
 struct ScopeColumn

@@ -62,6 +62,8 @@ Session::Impl::Flow Session::Impl::runBlock(const std::vector<StmtP> &body)
 
 Session::Impl::Flow Session::Impl::run(const Stmt &s)
 {
+    if (killed) // KILL: Databases.cpp
+        raise(10054, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"), 20);
     switch (s.kind) {
     case Stmt::Block:
         return runBlock(s.body);
@@ -123,7 +125,9 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         runSimple(s);
         if (s.kind != Stmt::Exec)
             lastError = 0;
-    } catch (const SqlError &e) {
+    } catch (const SqlError &raw) {
+        // an SQLite failure that no statement translated still gets a server error number
+        const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
         lastError = e.number();
         SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
         // in a trigger every error ends the firing statement
@@ -233,6 +237,7 @@ void Session::Impl::runSimple(const Stmt &s)
     case Stmt::Print: print(s); return;
     case Stmt::Raiserror: raiserror(s); return;
     case Stmt::Use: useDatabase(s.target.name()); return;
+    case Stmt::Server: runServerStatement(s); return;
     case Stmt::CreateView: inTransaction([&] { createView(s); }, true); return;
     case Stmt::CreateProc: inTransaction([&] { createProc(s); }, true); return;
     case Stmt::CreateTrigger: inTransaction([&] { createTrigger(s); }, true); return;
@@ -265,10 +270,10 @@ bool Session::Impl::evalCondition(const Expr &e)
     Compiler c(this);
     Scope scope;
     Typed t = c.condition(e, scope);
-    auto stmt = prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
-    SqlStmt &st = *stmt;
-    c.bindAll(st);
     try {
+        auto stmt = prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
+        SqlStmt &st = *stmt;
+        c.bindAll(st);
         const bool r = st.step() && st.integer(0) == 1;
         st.reset();
         return r;
@@ -286,18 +291,18 @@ Value Session::Impl::evalScalar(const Expr &e, const TypeInfo *target, TypeInfo 
     const QString sql = target ? c.convert(t, *target) : t.sql;
     if (typeOut)
         *typeOut = type;
-    auto stmt = prepare(QStringLiteral("SELECT ") + sql);
-    SqlStmt &st = *stmt;
-    c.bindAll(st);
     try {
+        auto stmt = prepare(QStringLiteral("SELECT ") + sql);
+        SqlStmt &st = *stmt;
+        c.bindAll(st);
         if (!st.step())
             return Value();
+        Value v = fromStored(st.stored(0), type);
+        st.reset();
+        return v;
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
-    Value v = fromStored(st.stored(0), type);
-    st.reset();
-    return v;
 }
 
 void Session::Impl::assignVar(const QString &name, const Value &v, const TypeInfo &t)
@@ -316,12 +321,12 @@ void Session::Impl::declare(const Stmt &s)
         if (vars.contains(key))
             raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(v.name));
         Var var;
-        var.type = v.type;
+        var.type = storageType(v.type);
         if (v.type.type == SqlType::Text || v.type.type == SqlType::NText || v.type.type == SqlType::Image)
             raise(2739, QStringLiteral("text、ntext 和 image 数据类型对局部变量无效。"));
         vars.insert(key, var);
         if (v.init)
-            vars[key].value = evalScalar(*v.init, &v.type);
+            vars[key].value = evalScalar(*v.init, &var.type);
     }
 }
 
@@ -501,6 +506,9 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
         return SqlError(ErrDuplicateKey, 14, QStringLiteral("违反了 %1 约束“%2”。不能在对象“%3”中插入重复键。")
                                                   .arg(kind, name, obj));
     }
+    if (m.contains(QLatin1String("parser stack overflow")) || m.contains(QLatin1String("too large")) ||
+        m.contains(QLatin1String("too many")))
+        return SqlError(191, 15, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"));
     if (m.startsWith(QLatin1String("no such table: ")))
         return SqlError(ErrInvalidObject, 16, QStringLiteral("对象名“%1”无效。").arg(m.mid(15)));
     if (m.contains(QLatin1String("integer overflow")))
@@ -562,14 +570,23 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
                     row[i].data = QString::fromUtf8(p, sqlite3_column_bytes(h, i));
                 } else if (ct == SQLITE_INTEGER && isExactType(k)) {
+                    // kept at the storage scale, given at the declared one
                     Decimal d;
                     d.units = sqlite3_column_int64(h, i);
-                    d.scale = columns[i].type.scale;
+                    d.scale = storageType(columns[i].type).scale;
+                    if (d.scale < columns[i].type.scale) {
+                        d.units *= pow10i(columns[i].type.scale - d.scale);
+                        d.scale = columns[i].type.scale;
+                    }
                     row[i].data = d;
                 } else if (ct == SQLITE_INTEGER && isDateType(k)) {
                     row[i].data = dateTimeFromStored(sqlite3_column_int64(h, i));
                 } else {
-                    row[i] = fromStored(st.stored(i), columns[i].type);
+                    row[i] = fromStored(st.stored(i), storageType(columns[i].type));
+                    if (auto *d = std::get_if<Decimal>(&row[i].data); d && d->scale < columns[i].type.scale) {
+                        d->units *= pow10i(columns[i].type.scale - d->scale);
+                        d->scale = columns[i].type.scale;
+                    }
                 }
             }
             rs.rows.push_back(std::move(row));
@@ -704,9 +721,10 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
         seen.insert(ci.name.toLower());
         ColumnMeta m;
         m.name = ci.name;
-        m.type = ci.type;
+        m.type = storageType(ci.type);
+        m.declared = ci.type;
         if (m.type.type == SqlType::Null)
-            m.type = intType();
+            m.type = m.declared = intType();
         if (isTextType(m.type.type) && m.type.length == 0)
             m.type.length = 1;
         m.nullable = ci.nullable;
@@ -1008,7 +1026,7 @@ void Session::Impl::insert(const Stmt &s)
             for (int k = 0; k < cols.size(); ++k) {
                 Typed p;
                 p.sql = QStringLiteral("?%1").arg(k + 1);
-                p.type = rs.columns[k].type;
+                p.type = storageType(rs.columns[k].type);
                 vals << rc.convertForStore(p, t->columns[cols[k]]);
             }
             for (const QString &x : extraSql)
@@ -1020,7 +1038,7 @@ void Session::Impl::insert(const Stmt &s)
                 for (const QVector<Value> &row : rs.rows) {
                     st.reset();
                     for (int k = 0; k < cols.size(); ++k)
-                        st.bind(k + 1, toStored(row[k], rs.columns[k].type));
+                        st.bind(k + 1, toStored(row[k], storageType(rs.columns[k].type)));
                     st.step();
                     ++n;
                 }
@@ -1281,7 +1299,7 @@ QString Session::Impl::tableDdl(const TableMeta &t, const QString &sqlName)
             Typed cond = c.condition(*e, scope);
             if (!c.binds().isEmpty())
                 raise(ErrUnsupported, QStringLiteral("CHECK 约束“%1”中不能使用变量。").arg(k.name));
-            parts << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT 0)").arg(quoteId(k.name), cond.sql);
+            parts << QStringLiteral("CONSTRAINT %1 CHECK ((%2) IS NOT 0)").arg(quoteId(k.name), cond.sql);
         }
     }
     return QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));
@@ -1303,7 +1321,8 @@ static void addColumn(TableMeta &t, const ColumnDef &d)
         raise(2705, QStringLiteral("各表中的列名必须唯一。在表“%1”中多次指定了列名“%2”。").arg(t.name, d.name));
     ColumnMeta m;
     m.name = d.name;
-    m.type = d.type;
+    m.type = storageType(d.type);
+    m.declared = d.type;
     m.nullable = d.nullable;
     m.identity = d.identity;
     m.defaultText = d.defaultText;
@@ -1533,7 +1552,8 @@ void Session::Impl::alterTable(const Stmt &s)
         const int i = t.columnIndex(d.name);
         if (i < 0)
             raise(4902, QStringLiteral("找不到对象“%1”，因为它不存在或者您没有所需的权限。").arg(d.name));
-        t.columns[i].type = d.type;
+        t.columns[i].type = storageType(d.type);
+        t.columns[i].declared = d.type;
         t.columns[i].nullable = d.nullable;
         // values are converted to the new type
         Compiler c(this);

@@ -239,3 +239,43 @@ TEST_F(SqlServerTest, DatabasesAreFilesOfTheDataFolder)
 }
 
 } // namespace
+
+namespace {
+
+// Deep nesting and long operator chains are refused with error 191 instead of exhausting the
+// stack; a procedure survives the server being opened again.
+TEST_F(SqlServerTest, DeepNestingIsRefusedAndDefinitionsPersist)
+{
+    const QString deepParens = QStringLiteral("select ") + QString(5000, u'(') + u'1' + QString(5000, u')');
+    QStringList chain;
+    for (int i = 0; i < 100000; ++i)
+        chain << QStringLiteral("1");
+    const QString longChain = QStringLiteral("select ") + chain.join(u'+');
+    QString nestedChains = QStringLiteral("select ");
+    for (int k = 0; k < 150; ++k)
+        nestedChains += QStringLiteral("(1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+");
+    nestedChains += u'1' + QString(150, u')');
+    QString deepIf;
+    for (int k = 0; k < 3000; ++k)
+        deepIf += QStringLiteral("if 1 = 1 ");
+    deepIf += QStringLiteral("select 1");
+    for (const QString &batch : {deepParens, longChain, nestedChains, deepIf}) {
+        try {
+            session->execute(batch);
+            FAIL() << "accepted";
+        } catch (const SqlError &e) {
+            EXPECT_EQ(e.number(), 191) << qPrintable(batch.left(60)) << qPrintable(e.message().left(200));
+        }
+    }
+    EXPECT_EQ(std::get<qint64>(session->execute(QStringLiteral("select ((1+2)*3)")).resultSets[0].rows[0][0].data), 9);
+
+    session->execute(QStringLiteral("create procedure keep @a int = 2 as select @a * 10"));
+    session.reset();
+    server.reset();
+    server = Server::open(dir.path());
+    session = server->connect(QString(), QString());
+    const BatchResult r = session->execute(QStringLiteral("exec keep"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 20);
+}
+
+} // namespace
