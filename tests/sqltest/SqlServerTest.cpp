@@ -4,8 +4,11 @@
 #include "sqlserver/SqlServer.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace sqlserver;
 
@@ -276,6 +279,43 @@ TEST_F(SqlServerTest, DeepNestingIsRefusedAndDefinitionsPersist)
     session = server->connect(QString(), QString());
     const BatchResult r = session->execute(QStringLiteral("exec keep"));
     EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 20);
+}
+
+} // namespace
+
+namespace {
+
+// Sessions on different threads write the same table: every insert lands once, identity
+// values are never given twice.
+TEST_F(SqlServerTest, SessionsOnThreadsShareTheServer)
+{
+    session->execute(QStringLiteral("create table shared (id int identity primary key, who nvarchar(10), n int)"));
+    std::atomic<int> failures{0};
+    auto work = [&](const QString &who) {
+        auto s = server->connect(QString(), QString());
+        for (int i = 0; i < 40; ++i) {
+            try {
+                s->execute(QStringLiteral("insert shared (who, n) values (N'%1', %2)"
+                                          " select count(*) from shared where who = N'%1'").arg(who).arg(i));
+                s->execute(QStringLiteral("select who from shared order by who"));
+            } catch (const SqlError &) {
+                ++failures;
+            }
+        }
+    };
+    QThread *a = QThread::create(work, QStringLiteral("张三"));
+    QThread *b = QThread::create(work, QStringLiteral("李四"));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    EXPECT_EQ(failures.load(), 0);
+    const BatchResult r = session->execute(QStringLiteral("select count(*), count(distinct id), max(id) from shared"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 80);
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][1].data), 80);
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][2].data), 80);
 }
 
 } // namespace
