@@ -288,10 +288,12 @@ QString Compiler::literalSql(const Value &v, const TypeInfo &t)
     return QStringLiteral("NULL");
 }
 
-Typed Compiler::bindValue(const Value &v, const TypeInfo &t)
+Typed Compiler::bindValue(const Value &v, const TypeInfo &t, BindSource source)
 {
     Typed r;
     r.type = t;
+    source.type = t;
+    m_sources.push_back(source);
     m_binds.push_back(toStored(v, t));
     r.sql = QStringLiteral("?%1").arg(m_binds.size());
     return r;
@@ -1676,14 +1678,15 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     }
     if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
         TypeInfo t;
-        Value v = m_host->systemVariable(n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
-                                                                              : QStringLiteral("@@identity"), &t);
-        return bindValue(v, t);
+        const QString name = n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
+                                                                  : QStringLiteral("@@identity");
+        Value v = m_host->systemVariable(name, &t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
     }
     if (n == QLatin1String("host_name") || n == QLatin1String("app_name")) {
         TypeInfo t;
         Value v = m_host->systemVariable(QStringLiteral("@@") + n, &t);
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, QStringLiteral("@@") + n, 0, t});
     }
     if (n == QLatin1String("__default"))
         raise(ErrSyntaxKeyword, QStringLiteral("关键字“DEFAULT”附近有语法错误。"));
@@ -1699,7 +1702,7 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         r.literal = true;
         r.constant = e.value;
         r.nullable = e.value.isNull();
-        r.sql = literalSql(e.value, e.type);
+        r.sql = literalSql(e.value, r.type);
         return r;
     }
     case Expr::Column:
@@ -1709,19 +1712,19 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         Value v;
         if (!m_host->variable(e.name, &t, &v))
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(e.name));
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::Variable, e.name, 0, t});
     }
     case Expr::SysVar: {
         TypeInfo t;
         Value v = m_host->systemVariable(e.name, &t);
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, e.name, 0, t});
     }
     case Expr::Param: {
         TypeInfo t;
         Value v;
         if (!m_host->parameter(e.paramIndex, &t, &v))
             raise(8178, QStringLiteral("参数化查询需要参数 %1，但未提供该参数。").arg(e.paramIndex + 1));
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::Parameter, QString(), e.paramIndex, t});
     }
     case Expr::Unary: {
         Typed x = expr(*e.args[0], scope);

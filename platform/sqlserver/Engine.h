@@ -116,6 +116,21 @@ struct Session::Impl : public FunctionHost, public CompileHost
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
 
+    // Compiled SELECT statements of the batch texts kept in parsedBatches, by statement.
+    struct CachedSelect
+    {
+        CompiledQuery query;
+        QVector<BindSource> sources;
+        QVector<Stored> binds;
+        qint64 generation = -1;
+        std::weak_ptr<Batch> owner;
+    };
+    QHash<const Stmt *, CachedSelect> selectCache;
+    std::shared_ptr<Batch> currentBatch;
+    bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
+    bool rebind(const CachedSelect &c, QVector<Stored> *binds);
+    void bumpSchema(); // lets other sessions see a changed view, procedure or trigger
+
     // Prepared statements by their SQL, reused while not running.
     QHash<QString, std::shared_ptr<SqlStmt>> statements;
     std::shared_ptr<SqlStmt> prepare(const QString &sql);

@@ -474,16 +474,20 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             lastError = e.number();
             throw;
         }
-        if (parsedBatches.size() >= 256)
+        if (parsedBatches.size() >= 256) {
             parsedBatches.clear();
+            selectCache.clear();
+        }
         parsedBatches.insert(batch, b);
     }
+    currentBatch = b;
     try {
         runBlock(b->statements);
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
     }
+    currentBatch.reset();
     // variables live for one batch
     vars.clear();
     if (firstError)
