@@ -319,3 +319,27 @@ TEST_F(SqlServerTest, SessionsOnThreadsShareTheServer)
 }
 
 } // namespace
+
+namespace {
+
+// A text run again reuses its compiled form with the values of the moment.
+TEST_F(SqlServerTest, RepeatedTextsTakeTheirValuesEachTime)
+{
+    session->execute(QStringLiteral("create table r (k int, v nvarchar(10)) insert r values (1, 'one'), (2, 'two')"));
+    const QString text = QStringLiteral("select v from r where k = ?");
+    auto one = [&](const Value &p, const TypeInfo &t) {
+        const BatchResult r = session->execute(text, {p}, {t});
+        return r.resultSets[0].rows.isEmpty() ? QString() : std::get<QString>(r.resultSets[0].rows[0][0].data);
+    };
+    const TypeInfo intT{SqlType::Int, 0, 10, 0};
+    const TypeInfo textT{SqlType::NVarChar, 10, 0, 0};
+    EXPECT_EQ(one(Value{qint64(1)}, intT), QStringLiteral("one"));
+    EXPECT_EQ(one(Value{qint64(2)}, intT), QStringLiteral("two"));
+    EXPECT_EQ(one(Value{QStringLiteral("1")}, textT), QStringLiteral("one"));
+    const QString withVar = QStringLiteral("declare @k int set @k = (select max(k) from r) select v from r where k = @k");
+    EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("two"));
+    session->execute(QStringLiteral("insert r values (3, 'three')"));
+    EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("three"));
+}
+
+} // namespace
