@@ -766,9 +766,6 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
     if (orderBy && !orderBy->empty())
         parts.order = orderClause(*orderBy, parts.names, parts.items, &scope);
     if (c.top) {
-        QStringList cols;
-        for (int i = 0; i < parts.items.size(); ++i)
-            cols << parts.items[i].sql;
         parts.limit = topLimit(c.top, c.topPercent,
                                QStringLiteral("SELECT 1") + tail, scope);
     }
@@ -784,7 +781,7 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
         const Expr &e = *o.expr;
         if (e.kind == Expr::Literal) {
             if (const auto *i = std::get_if<qint64>(&e.value.data)) {
-                if (*i < 1 || *i > items.size())
+                if (*i < 1 || *i > qint64(items.size()))
                     raise(108, QStringLiteral("ORDER BY 位置号 %1 超出了选择列表中项数的范围。").arg(*i));
                 term = QString::number(*i);
             } else {
@@ -865,7 +862,7 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
         out.sql = sqls[0];
     } else {
         QString sql = sqls[0];
-        for (size_t i = 1; i < sqls.size(); ++i)
+        for (qsizetype i = 1; i < sqls.size(); ++i)
             sql += u' ' + qr.setOps[i - 1] + u' ' + sqls[i];
         if (!qr.orderBy.empty()) {
             std::vector<Typed> items;
@@ -938,7 +935,12 @@ Typed Compiler::condition(const Expr &e, Scope &scope)
         return t;
     case Expr::Func:
         if (e.name == QLatin1String("update"))
-            return Typed{QStringLiteral("(%1 = 1)").arg(t.sql), t.type};
+        {
+            Typed r;
+            r.sql = QStringLiteral("(%1 = 1)").arg(t.sql);
+            r.type = t.type;
+            return r;
+        }
         [[fallthrough]];
     default:
         raise(4145, QStringLiteral("在应使用条件的上下文(在“%1”附近)中指定了非布尔类型的表达式。").arg(t.sql.left(30)));
@@ -1305,7 +1307,6 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     Typed r;
     for (const Typed &t : a)
         r.aggregate = r.aggregate || t.aggregate;
-    const TypeInfo nv = nvarcharType(4000);
     const TypeInfo ti = intType();
     const TypeInfo dt = makeType(SqlType::DateTime);
     auto text = [&](const Typed &t) {
