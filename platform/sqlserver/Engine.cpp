@@ -805,6 +805,8 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
     QStringList names;
     for (const ColumnMeta &m : t.columns)
         names << quoteId(m.name);
@@ -1507,6 +1509,8 @@ void Session::Impl::createTable(const Stmt &s)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
 }
 
 void Session::Impl::createIndexes(const TableMeta &t)

@@ -51,6 +51,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
+    QSet<QString> globalTemps;    // ##tables this session made: they end with it
 
     // identity values handed out by the running statement: key -> (table, current)
     struct IdentityState
@@ -67,6 +68,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::optional<SqlError> firstError;
 
     void useDatabase(const QString &name);
+    void dropGlobalTemps();
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
 
     // FunctionHost

@@ -113,6 +113,9 @@ TEST_F(SqlServerTest, OpenReturnsTheSameServerAndTempTablesArePerSession)
     const BatchResult r = other->execute(QStringLiteral("select a from ##g"));
     EXPECT_EQ(r.resultSets[0].rows.size(), 1);
     other->execute(QStringLiteral("create table #w (b nvarchar(5))"));
+    // a ##table ends with the session that made it
+    session->close();
+    EXPECT_THROW(other->execute(QStringLiteral("select a from ##g")), SqlError);
 }
 
 } // namespace
