@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -201,6 +202,9 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
         m_loginTimer->stop();
         OnLoginTimer();
     });
+    // Timer 1: the scheduled statistics, started by a successful login.
+    m_statisticsTimer = new QTimer(this);
+    connect(m_statisticsTimer, &QTimer::timeout, this, &CMainFrame::OnStatisticsTimer);
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(kIdleUpdateMs);
     connect(m_idleTimer, &QTimer::timeout, this, &CMainFrame::updateCommandStates);
@@ -209,6 +213,11 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // A statistics run still going on finishes before the frame goes.
+    if (m_statisticsThread) {
+        m_statisticsThread->wait();
+        delete m_statisticsThread;
+    }
 }
 
 bool CMainFrame::LoadFrame()
@@ -566,17 +575,6 @@ bool CMainFrame::loginTimerActive() const
     return m_loginTimer->isActive();
 }
 
-void CMainFrame::OnMenuItem(int id)
-{
-    // The screen dispatcher opens the screen of the id here.
-    (void)id;
-}
-
-void CMainFrame::OnLoginTimer()
-{
-    // The login dialog opens here.
-}
-
 bool CMainFrame::routeCommand(int id)
 {
     return m_router->dispatch(id);
@@ -642,12 +640,7 @@ void CMainFrame::updateCommand(int id, CommandState &state)
 {
     if (IsScreenCommand(id)) {
         state.handled = true;
-        const int m = ScreenMenuOf(id), k = ScreenItemOf(id);
-        state.enabled = g_menuRights[m - 1][k] != 0;
-        // A12: in the materials editions, enabled exactly when no stock document waits for
-        // its month stamp.
-        if (id == ScreenCommandId(1, 12) && IsMaterialsEdition(g_editionNo))
-            state.enabled = !g_pendingStockDocuments;
+        state.enabled = ScreenCommandEnabled(id);
         return;
     }
     if (IsLookId(id)) {

@@ -13,6 +13,7 @@
 
 class CommandRouter;
 class QAction;
+class QThread;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -71,6 +72,26 @@ public:
     void StartLoginTimer();
     bool loginTimerActive() const;
 
+    // Timer 1, the statistics timer: started after a successful login with [start] slctime
+    // x 10 s; it runs until the program ends.
+    void StartStatisticsTimer();
+    bool statisticsTimerActive() const;
+    int statisticsTimerInterval() const;
+    // A tick of timer 1: starts the statistics worker when the server is on this computer and
+    // no database worker runs.
+    void OnStatisticsTimer();
+    // The thread of the latest statistics run (null before the first).
+    QThread *statisticsThread() const;
+
+    // The screen dispatcher: opens the working screen of a configurable command id, or
+    // activates the open screen of the same caption.
+    void OpenWorkScreen(int id);
+    // Activates the open screen whose title is exactly caption; false when there is none.
+    bool ActivateOpenScreen(const QString &caption);
+    // The enable rule of a configurable command: the user's rights value, and for A12 in the
+    // materials editions the pending stock documents.
+    static bool ScreenCommandEnabled(int id);
+
     // Runs a command through the router; false when no target took it.
     bool routeCommand(int id);
     // The idle update: enable states of the toolbar and menu-bar buttons, the wait cursor
@@ -81,10 +102,20 @@ public:
     void updateCommand(int id, CommandState &state) override;
 
 protected:
-    // A configurable command (32773-32847): the screen dispatcher's entry. Nothing yet.
+    // A configurable command (32773-32847): the fixed places of menu A by edition, every
+    // other id opens its screen. The right is checked again before anything happens.
     virtual void OnMenuItem(int id);
-    // The first tick of timer 0: the login dialog. Nothing yet.
+    // The first tick of timer 0: the login dialog; after a successful login timer 1 starts.
     virtual void OnLoginTimer();
+
+    // The fixed places of menu A. Their dialogs come with their own screens; until then each
+    // says so.
+    virtual void OnBackup();           // A1
+    virtual void OnRestore();          // A2
+    virtual void OnUserAccounts();     // A3
+    virtual void OnEditOrganisation(); // A6, editions 110-149
+    virtual void OnMonthStamp();       // A13, editions 300-399
+    virtual void OnMonthEnd();         // A14, editions 300-399
 
     // Handlers of the fixed commands that later work fills in; each consumes its command.
     virtual void OnOnlineService() {}
@@ -97,7 +128,9 @@ protected:
     virtual void OnDataDictionary() {}
     virtual void OnRightsTable() {}
     virtual void OnFormParamsMain() {}
-    virtual void OnRunStartSql() {}
+    // ID_RUN_START_SQL: the after-login texts [start] order1 to order4, each once; failures
+    // are ignored.
+    virtual void OnRunStartSql();
 
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -112,6 +145,10 @@ private:
     QMenu *trackedMenu(const QString &title);
     void ShowWindowsDialog();
     void updateTitle();
+    void showPlaceholder(int id);
+    // Dispatcher steps 2 to 7: fills g_openScreenRequest; false when nothing is to be made
+    // (no caption, or the screen was open and is activated now).
+    bool PrepareScreenRequest(int id);
 
     QMdiArea *m_mdiArea = nullptr;
     CommandRouter *m_router = nullptr;
@@ -125,6 +162,8 @@ private:
     QList<QIcon> m_extraImages;
     QIcon m_mainImage;
     QTimer *m_loginTimer = nullptr;
+    QTimer *m_statisticsTimer = nullptr;
+    QThread *m_statisticsThread = nullptr;
     QTimer *m_idleTimer = nullptr;
     int m_applicationLook = 0;
     bool m_busyCursor = false;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace sqlserver {
@@ -122,23 +123,32 @@ void Session::Impl::checkDatabaseAccess(const QString &name)
 
 void Session::Impl::beginBatch(const QString &batch)
 {
-    if (!batch.contains(u'.'))
+    // a cheap look first: two dots within one name (a.b.c, a..b); then the tokens, once per text
+    static const QRegularExpression twoDots(QStringLiteral("[\\w\\]\"]\\s*\\.\\s*(?:[\\w\\[\"][^.\\s]*\\s*)?\\."));
+    if (!batch.contains(u'.') || !batch.contains(twoDots))
         return;
-    QVector<Token> toks;
-    try {
-        toks = tokenize(batch);
-    } catch (const SqlError &) {
-        return; // the parser reports it
-    }
-    auto isName = [](const Token &t) { return t.kind == Tok::Ident || t.kind == Tok::QuotedId; };
-    QSet<QString> wanted;
-    for (int i = 0; i + 3 < toks.size(); ++i) {
-        if (!isName(toks[i]) || !toks[i + 1].isOp("."))
-            continue;
-        const bool threePart = toks[i + 2].isOp(".") ||
-                               (isName(toks[i + 2]) && toks[i + 3].isOp("."));
-        if (threePart && (i == 0 || !toks[i - 1].isOp(".")))
-            wanted.insert(toks[i].text);
+    auto known = batchDatabases.constFind(batch);
+    QStringList wanted;
+    if (known != batchDatabases.constEnd()) {
+        wanted = *known;
+    } else {
+        QVector<Token> toks;
+        try {
+            toks = tokenize(batch);
+        } catch (const SqlError &) {
+            return; // the parser reports it
+        }
+        auto isName = [](const Token &t) { return t.kind == Tok::Ident || t.kind == Tok::QuotedId; };
+        for (int i = 0; i + 3 < toks.size(); ++i) {
+            if (!isName(toks[i]) || !toks[i + 1].isOp("."))
+                continue;
+            const bool threePart = toks[i + 2].isOp(".") || (isName(toks[i + 2]) && toks[i + 3].isOp("."));
+            if (threePart && (i == 0 || !toks[i - 1].isOp(".")) && !wanted.contains(toks[i].text, Qt::CaseInsensitive))
+                wanted << toks[i].text;
+        }
+        if (batchDatabases.size() >= 256)
+            batchDatabases.clear();
+        batchDatabases.insert(batch, wanted);
     }
     for (const QString &name : wanted) {
         if (name.compare(database, Qt::CaseInsensitive) == 0 ||

@@ -56,15 +56,29 @@ void ensureView(sqlite3 *db, const QString &name, const QString &select)
 Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
 {
     if (sodium_init() < 0)
-        qFatal("libsodium cannot start");
+        raise(4060, QStringLiteral("无法打开数据库 \"master\"：无法初始化密码库。"), 11);
     m_key.resize(crypto_generichash_KEYBYTES);
     randombytes_buf(m_key.data(), size_t(m_key.size()));
     m_integrated = folderOwner(dataFolder);
     const QString file = QDir(dataFolder).filePath(QStringLiteral("master.sqlite"));
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
-        qFatal("cannot open master in %s", qPrintable(dataFolder));
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        raise(4060, QStringLiteral("无法打开数据库 \"master\"（%1）。").arg(file), 11);
+    }
     sqlite3_busy_timeout(m_db, 10000);
+    try {
+        prepare(dataFolder);
+    } catch (const SqlError &e) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        raise(4060, QStringLiteral("无法打开数据库 \"master\"（%1）：%2").arg(file, e.message()), 11);
+    }
+}
+
+void Logins::prepare(const QString &dataFolder)
+{
     execSql(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
     Catalog::ensure(m_db, QStringLiteral("main"));
     execSql(m_db, QStringLiteral(

@@ -190,6 +190,21 @@ TEST_F(ServerAdminTest, PasswordsAreKeptOnlyAsHashes)
     }
 }
 
+TEST(ServerAdmin, DamagedMasterFailsEveryConnectionClearly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::writeFile(dir.filePath(QStringLiteral("master.sqlite")), QByteArrayLiteral("not a database")));
+    std::shared_ptr<Server> server = Server::open(dir.path());
+    try {
+        server->connect(QString(), QString());
+        FAIL() << "connected without master";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 4060);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("master"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(testsupport::readFile(dir.filePath(QStringLiteral("master.sqlite"))), QByteArrayLiteral("not a database"));
+}
+
 TEST_F(ServerAdminTest, OpenRowsetGivesTheProvidersColumnTypes)
 {
     admin->execute(QStringLiteral("EXEC sp_configure 'show advanced options', 1  RECONFIGURE  "
