@@ -6,7 +6,6 @@
 #include "SchemaDatabase.h"
 #include "SchemaRunner.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -237,8 +236,7 @@ TEST_F(PersonnelSchemaTest, FaultInOneStatementReportsThatStatement)
 {
     REQUIRE_SCHEMA_OBJECTS();
     QStringList statements = PersonnelSchemaStatements();
-    const int prsum = statements.indexOf(
-        QRegularExpression(QStringLiteral("^CREATE VIEW prsum ")));
+    const int prsum = indexOfStatement(statements, "CREATE VIEW prsum ");
     ASSERT_GT(prsum, 0);
     statements[prsum].replace(QStringLiteral("FROM prodamount"), QStringLiteral("FROM prodamountx"));
     int failedAt = -2;
@@ -348,16 +346,16 @@ TEST_F(PersonnelData, Chang1MovesStepsWithTheOrderNumber)
 {
     // Another column changed: the steps stay.
     exec(QStringLiteral("update production set proname = N'新' where gustorder = 'G1' and nuber = 'N1'"));
-    const QStringList before = {"G1/N1/1", "G1/N1/1234", "G1/N1/2", "G1/N2/7"};
+    const QStringList before = {"G1/N1/1", "G1/N1/2", "G1/N1/1234", "G1/N2/7"};
     EXPECT_EQ(steps(), before);
 
     exec(QStringLiteral("update production set gustorder = 'G9' where gustorder = 'G1' and nuber = 'N1'"));
-    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N1/1", "G9/N1/1234", "G9/N1/2"}));
+    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N1/1", "G9/N1/2", "G9/N1/1234"}));
     // Piece-work records keep their order number.
     EXPECT_EQ(value(QStringLiteral("select count(*) from prodamount where gustorder = 'G1'")), "3");
 
     exec(QStringLiteral("update production set nuber = 'N5' where gustorder = 'G9' and nuber = 'N1'"));
-    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N5/1", "G9/N5/1234", "G9/N5/2"}));
+    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N5/1", "G9/N5/2", "G9/N5/1234"}));
 }
 
 TEST_F(PersonnelData, Chang1TruncationUndoesTheUpdate)
@@ -368,7 +366,7 @@ TEST_F(PersonnelData, Chang1TruncationUndoesTheUpdate)
                                      "where gustorder = 'G1' and nuber = 'N1'").arg(longOrder)),
               0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from production where gustorder = 'G1'")), "3");
-    EXPECT_EQ(steps(), QStringList({"G1/N1/1", "G1/N1/1234", "G1/N1/2", "G1/N2/7"}));
+    EXPECT_EQ(steps(), QStringList({"G1/N1/1", "G1/N1/2", "G1/N1/1234", "G1/N2/7"}));
 
     // A line without steps takes the long number.
     exec(QStringLiteral("update production set gustorder = '%1' where nuber = 'N3'").arg(longOrder));
@@ -379,14 +377,14 @@ TEST_F(PersonnelData, Chang1OverSeveralLines)
 {
     // An order renamed in one statement: each line is matched by its product number.
     exec(QStringLiteral("update production set gustorder = 'G2' where gustorder = 'G1'"));
-    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/1234", "G2/N1/2", "G2/N2/7"}));
+    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/2", "G2/N1/1234", "G2/N2/7"}));
 
     // Both numbers of several lines changed at once cannot be matched: refused, nothing moves.
     EXPECT_NE(errorOf(QStringLiteral("update production set gustorder = gustorder + 'x', "
                                      "nuber = nuber + 'y' where gustorder = 'G2'")),
               0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from production where gustorder = 'G2'")), "3");
-    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/1234", "G2/N1/2", "G2/N2/7"}));
+    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/2", "G2/N1/1234", "G2/N2/7"}));
 }
 
 TEST_F(PersonnelData, Dele1RemovesStepsAndPieceWork)
