@@ -53,6 +53,10 @@ TEST_F(MaterialSchemaTest, BuildsEveryObjectOnAFreshDatabase)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
     EXPECT_EQ(errorOf(QStringLiteral("exec setprice '2024-01'")), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from sysobjects where xtype = 'V'")), "27");
+    EXPECT_EQ(rows(QStringLiteral("select name from sysobjects where xtype in ('P', 'TR') "
+                                  "order by name")),
+              QStringList({"dele", "inst", "setprice", "upda"}));
 }
 
 TEST_F(MaterialSchemaTest, TablesHaveTheirTypesAndOnlyTheirIdentityKeys)
@@ -184,7 +188,9 @@ TEST_F(MaterialSchemaTest, UnitCostCases)
          {{kA, "A=10.000000"},
           {kB, "A=10.000000 B=10.000000"},
           {kC, "A=10.000000 B=10.000000 C=10.909091"},
-          {"delete from inventory where documno = 'B'", "A=10.000000 C=10.666667"}}},
+          {"delete from inventory where documno = 'B'", "A=10.000000 C=10.666667"},
+          {"update inventory set matindata4 = 99 where documno = 'A'", "A=99.000000 C=10.666667"},
+          {"delete from inventory where documno = 'C'", "A=99.000000"}}},
         {"cancelling a line recomputes from its old month, from the costs before",
          {{kA, "A=10.000000"},
           {kB, "A=10.000000 B=10.000000"},

@@ -123,6 +123,9 @@ TEST_F(PersonnelSchemaTest, BuildsEveryObjectOnAFreshDatabase)
     for (const char *name : kViews)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
+    EXPECT_EQ(value(QStringLiteral("select count(*) from sysobjects where xtype = 'V'")), "25");
+    EXPECT_EQ(rows(QStringLiteral("select name from sysobjects where xtype = 'TR' order by name")),
+              QStringList({"chang1", "dele1"}));
 }
 
 TEST_F(PersonnelSchemaTest, TablesHaveTheirColumnsInOrder)
