@@ -384,8 +384,8 @@ TEST_F(MaterialData, ProductsOrdersAndPrices)
     });
     // A material may go while lines still name it; the views show nulls for it.
     exec(QStringLiteral("delete from material where mcoding = 'M1'"));
-    EXPECT_EQ(rows(QStringLiteral("select documno, matname from invmatcliview where documno = 'R1'")),
-              QStringList({"R1|NULL"}));
+    EXPECT_EQ(value(QStringLiteral("select matname from invmatcliview where documno = 'R1'")),
+              "NULL");
 }
 
 TEST_F(MaterialSchemaTest, RunningQuantities)
