@@ -102,14 +102,21 @@ int main(int argc, char **argv)
             bestEngine = ns;
     }
 
-    // translation alone: parse and compile, no execution
+    // translation alone: parsing (done once per text, then cached) and compiling
     const int loops = 2000;
+    QElapsedTimer tp;
+    tp.start();
+    for (int k = 0; k < loops; ++k) {
+        Batch b = parseBatch(QString::fromLatin1(kSelect));
+        Q_UNUSED(b);
+    }
+    const double parseUs = double(tp.nsecsElapsed()) / loops / 1000.0;
+    const Batch parsedSelect = parseBatch(QString::fromLatin1(kSelect));
     QElapsedTimer t;
     t.start();
     for (int k = 0; k < loops; ++k) {
-        Batch b = parseBatch(QString::fromLatin1(kSelect));
         Compiler c(session->impl());
-        CompiledQuery q = c.query(*b.statements[0]->query);
+        CompiledQuery q = c.query(*parsedSelect.statements[0]->query);
         Q_UNUSED(q);
     }
     const double translateUs = double(t.nsecsElapsed()) / loops / 1000.0;
@@ -124,6 +131,7 @@ int main(int argc, char **argv)
     std::printf("SQLite directly:   %8.1f ms\n", bestDirect / 1e6);
     std::printf("through the engine: %8.1f ms\n", bestEngine / 1e6);
     std::printf("ratio:              %8.2f (target: within 3)\n", double(bestEngine) / double(bestDirect));
+    std::printf("parsing the select: %.1f us (once per text: parsed batches are cached)\n", parseUs);
     std::printf("translation of the select: %.1f us = %.3f%% of the full read\n", translateUs,
                 100.0 * translateUs * 1000.0 / double(bestEngine));
     std::printf("one-row select by key: %.1f us a batch, translation %.0f%% of it\n", smallUs,

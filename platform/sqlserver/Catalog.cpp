@@ -56,6 +56,19 @@ QString Catalog::dbFor(const QString &name)
     return QStringLiteral("db");
 }
 
+void Catalog::checkVersion()
+{
+    const char *schemas[] = {"db", "tempdb"};
+    for (int i = 0; i < 2; ++i) {
+        SqlStmt q(m_db, QStringLiteral("PRAGMA %1.schema_version").arg(QLatin1String(schemas[i])));
+        const qint64 v = q.step() ? q.integer(0) : -1;
+        if (v != m_versions[i]) {
+            m_versions[i] = v;
+            m_cache.clear();
+        }
+    }
+}
+
 TableMetaP Catalog::find(const QString &schemaIn, const QString &name)
 {
     const QString db = dbFor(name);
@@ -70,8 +83,10 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name)
                                    " WHERE schema = ?1 AND name = ?2").arg(p));
     q.bind(1, schema);
     q.bind(2, name);
-    if (!q.step())
+    if (!q.step()) {
+        m_cache.insert(key, nullptr);
         return nullptr;
+    }
     auto t = std::make_shared<TableMeta>();
     t->name = q.text(0);
     t->sqlName = q.text(1);

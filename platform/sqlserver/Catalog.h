@@ -87,6 +87,8 @@ public:
     void save(const TableMeta &t); // replaces the entry
     void remove(const TableMeta &t);
     void invalidate() { m_cache.clear(); }
+    // Forgets what it read when another connection changed a schema since.
+    void checkVersion();
 
     // Identity: the last value given (or seed - step before the first).
     qint64 identityCurrent(const TableMeta &t);
@@ -104,7 +106,8 @@ public:
 
 private:
     sqlite3 *m_db;
-    QHash<QString, TableMetaP> m_cache;
+    QHash<QString, TableMetaP> m_cache; // misses too (null)
+    qint64 m_versions[2] = {-1, -1};
 };
 
 } // namespace sqlserver

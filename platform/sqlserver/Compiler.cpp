@@ -1816,8 +1816,21 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         return r;
     }
     case Expr::Subquery: {
+        // a scalar subquery gives one value: more than one row is error 512
         Typed r;
-        r.sql = u'(' + subquerySql(*e.query, scope, &r.type) + u')';
+        const QString sub = subquerySql(*e.query, scope, &r.type);
+        const Query &sq = *e.query;
+        const bool single = sq.cores.size() == 1 && sq.cores[0].groupBy.empty() && !sq.cores[0].top &&
+                            sq.cores[0].from.empty();
+        bool aggregateOnly = false;
+        if (sq.cores.size() == 1 && sq.cores[0].groupBy.empty() && sq.cores[0].items.size() == 1 &&
+            sq.cores[0].items[0].expr && sq.cores[0].items[0].expr->kind == Expr::Func &&
+            isAggregateName(sq.cores[0].items[0].expr->name))
+            aggregateOnly = true;
+        if (single || aggregateOnly)
+            r.sql = u'(' + sub + u')';
+        else
+            r.sql = QStringLiteral("(SELECT __single(c0) FROM (%1))").arg(sub);
         return r;
     }
     case Expr::Case:

@@ -172,6 +172,7 @@ void Session::Impl::restoreIdentities()
 
 void Session::Impl::runSimple(const Stmt &s)
 {
+    catalog->checkVersion();
     switch (s.kind) {
     case Stmt::Select: {
         const SelectCore &first = s.query->cores[0];
@@ -565,6 +566,22 @@ void Session::Impl::select(const Stmt &s)
     result->resultSets.push_back(std::move(rs));
 }
 
+// ((@v + a) + b) without its leading @v: (a + b); null when the chain does not start with @v.
+static ExprP withoutLeadingVar(const ExprP &e, const QString &var)
+{
+    if (e->kind != Expr::Binary || e->op != QLatin1String("+"))
+        return nullptr;
+    const ExprP &l = e->args[0];
+    if (l->kind == Expr::Variable && l->name.compare(var, Qt::CaseInsensitive) == 0)
+        return e->args[1];
+    ExprP inner = withoutLeadingVar(l, var);
+    if (!inner)
+        return nullptr;
+    auto b = std::make_shared<Expr>(*e);
+    b->args = {inner, e->args[1]};
+    return b;
+}
+
 void Session::Impl::assignSelect(const Stmt &s)
 {
     const SelectCore &first = s.query->cores[0];
@@ -575,12 +592,23 @@ void Session::Impl::assignSelect(const Stmt &s)
     Query qq = *s.query;
     std::vector<TypeInfo> types;
     std::vector<QString> names;
+    std::vector<bool> accumulate; // @s = @s + text: every row adds to the variable in turn
     for (SelectItem &it : qq.cores[0].items) {
         auto v = vars.find(it.assignVar.toLower());
         if (v == vars.end())
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(it.assignVar));
         types.push_back(v->type);
         names.push_back(it.assignVar);
+        const bool text = isTextType(v->type.type);
+        const ExprP rest = it.assignOp == QLatin1String("=") ? withoutLeadingVar(it.expr, it.assignVar) : nullptr;
+        if (text && (rest || it.assignOp == QLatin1String("+="))) {
+            if (rest)
+                it.expr = rest;
+            accumulate.push_back(true);
+            it.assignVar.clear();
+            continue;
+        }
+        accumulate.push_back(false);
         if (it.assignOp != QLatin1String("=")) {
             auto var = std::make_shared<Expr>();
             var->kind = Expr::Variable;
@@ -608,9 +636,23 @@ void Session::Impl::assignSelect(const Stmt &s)
     rowCount = rs.rows.size();
     if (rs.rows.isEmpty())
         return;
-    const QVector<Value> &last = rs.rows.last();
-    for (size_t i = 0; i < names.size(); ++i)
-        vars[names[i].toLower()].value = last[int(i)];
+    for (size_t i = 0; i < names.size(); ++i) {
+        Var &var = vars[names[i].toLower()];
+        if (!accumulate[i]) {
+            var.value = rs.rows.last()[int(i)];
+            continue;
+        }
+        for (const QVector<Value> &row : rs.rows) {
+            if (var.value.isNull() || row[int(i)].isNull()) {
+                var.value = Value();
+                continue;
+            }
+            QString joined = std::get<QString>(var.value.data) + std::get<QString>(row[int(i)].data);
+            if (var.type.length > 0 && joined.size() > var.type.length)
+                joined.truncate(var.type.length);
+            var.value.data = joined;
+        }
+    }
 }
 
 void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
@@ -1375,12 +1417,12 @@ void Session::Impl::rebuildTable(const TableMeta &oldT, const TableMeta &newT, c
     execSql(db, tableDdl(newT, tmp));
     QStringList to, from;
     for (const ColumnMeta &m : newT.columns) {
-        if (oldT.columnIndex(m.name) >= 0) {
-            to << quoteId(m.name);
-            from << quoteId(m.name);
-        } else if (fill.contains(m.name.toLower())) {
+        if (fill.contains(m.name.toLower())) {
             to << quoteId(m.name);
             from << fill.value(m.name.toLower());
+        } else if (oldT.columnIndex(m.name) >= 0) {
+            to << quoteId(m.name);
+            from << quoteId(m.name);
         }
     }
     Compiler none(this);
@@ -1471,19 +1513,9 @@ void Session::Impl::alterTable(const Stmt &s)
         Typed from;
         from.sql = quoteId(old->columns[i].name);
         from.type = old->columns[i].type;
-        fill.insert(d.name.toLower(), c.convertForStore(from, t.columns[i]));
-        TableMeta mid = *old;
-        mid.columns[i].name = QStringLiteral("__old_") + mid.columns[i].name;
-        Q_UNUSED(mid);
-        // copy through the conversion
-        TableMeta renamed = *old;
-        renamed.columns[i].name = QStringLiteral("__old_value");
-        const QString conv = c.convertForStore(from, t.columns[i]);
         QHash<QString, QString> f2;
-        f2.insert(d.name.toLower(), conv);
-        TableMeta oldNoCol = *old;
-        oldNoCol.columns.remove(i);
-        rebuildTable(oldNoCol.columns.isEmpty() ? *old : oldNoCol, t, f2);
+        f2.insert(d.name.toLower(), c.convertForStore(from, t.columns[i]));
+        rebuildTable(*old, t, f2);
         catalog->save(t);
         return;
     }

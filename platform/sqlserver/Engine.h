@@ -86,6 +86,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
+    QHash<QString, std::shared_ptr<Batch>> parsedBatches;
     std::shared_ptr<Batch> parseDefinition(const QString &text);
 
     struct TriggerFrame

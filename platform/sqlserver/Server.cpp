@@ -312,8 +312,14 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
         raise(ErrUnsupported, QStringLiteral("此服务器不支持引用其他数据库的对象 %1。").arg(name.text()));
     QString schema = name.schema();
-    if (schema.isEmpty())
+    if (schema.isEmpty()) {
+        // an unqualified name is the user's own object first, then dbo's
+        if (!login.isEmpty() && login.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 &&
+            login.compare(QLatin1String("sa"), Qt::CaseInsensitive) != 0 && !name.name().startsWith(u'#'))
+            if (TableMetaP own = catalog->find(login, name.name()))
+                return own;
         schema = QStringLiteral("dbo");
+    }
     TableMetaP t = catalog->find(schema, name.name());
     if (!t && schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 && name.schema().isEmpty())
         t = catalog->find(QStringLiteral("dbo"), name.name());
@@ -444,15 +450,24 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             s->paramTypes = nullptr;
         }
     } reset{this};
-    Batch b;
-    try {
-        b = parseBatch(batch);
-    } catch (const SqlError &e) {
-        lastError = e.number();
-        throw;
+    // parsed batches are kept: programs run the same texts again and again
+    std::shared_ptr<Batch> b;
+    auto cached = parsedBatches.find(batch);
+    if (cached != parsedBatches.end()) {
+        b = cached.value();
+    } else {
+        try {
+            b = std::make_shared<Batch>(parseBatch(batch));
+        } catch (const SqlError &e) {
+            lastError = e.number();
+            throw;
+        }
+        if (parsedBatches.size() >= 256)
+            parsedBatches.clear();
+        parsedBatches.insert(batch, b);
     }
     try {
-        runBlock(b.statements);
+        runBlock(b->statements);
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;

@@ -173,3 +173,62 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SqlServerTest, ViewColumnsKeepTheirBaseTableAndKey)
+{
+    session->execute(QStringLiteral(
+        "create table persontable (workno nvarchar(20) primary key, name nvarchar(20), wheelcord nvarchar(16))"
+        " create table strust (itemcord nvarchar(16) primary key, itemname nvarchar(30))"));
+    session->execute(QStringLiteral(
+        "create view personview as select workno, name, itemname, upper(name) as up"
+        " from persontable inner join strust on persontable.wheelcord = strust.itemcord"));
+    const BatchResult r = session->execute(QStringLiteral("select w.workno, w.name, w.itemname, w.up from personview w"));
+    const QVector<ColumnInfo> &c = r.resultSets[0].columns;
+    ASSERT_EQ(c.size(), 4);
+    EXPECT_EQ(c[0].baseTable, QStringLiteral("persontable"));
+    EXPECT_EQ(c[0].baseColumn, QStringLiteral("workno"));
+    EXPECT_TRUE(c[0].isKey);
+    EXPECT_EQ(c[2].baseTable, QStringLiteral("strust"));
+    EXPECT_EQ(c[2].baseColumn, QStringLiteral("itemname"));
+    EXPECT_FALSE(c[2].isKey);
+    EXPECT_TRUE(c[3].baseTable.isEmpty());
+    EXPECT_EQ(c[3].name, QStringLiteral("up"));
+}
+
+TEST_F(SqlServerTest, PrintAndInformationalMessagesAreReturned)
+{
+    const BatchResult r = session->execute(QStringLiteral(
+        "print 'first' raiserror('second %d', 10, 1, 2) select 1"));
+    EXPECT_EQ(r.messages, QStringList({QStringLiteral("first"), QStringLiteral("second 2")}));
+    EXPECT_EQ(r.resultSets.size(), 1);
+}
+
+TEST_F(SqlServerTest, DatabasesAreFilesOfTheDataFolder)
+{
+    session->execute(QStringLiteral("create database 库一"));
+    EXPECT_THROW(session->execute(QStringLiteral("create database 库一")), SqlError);
+    auto s2 = server->connect(QString(), QString(), QStringLiteral("库一"));
+    EXPECT_EQ(s2->currentDatabase(), QStringLiteral("库一"));
+    s2->execute(QStringLiteral("create table t (a int) insert t values (1)"));
+    try {
+        session->execute(QStringLiteral("drop database 库一"));
+        FAIL() << "dropped a database in use";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 3702);
+    }
+    s2.reset();
+    session->execute(QStringLiteral("use 库一"));
+    const BatchResult r = session->execute(QStringLiteral("select db_name(), count(*) from t"));
+    EXPECT_EQ(std::get<QString>(r.resultSets[0].rows[0][0].data), QStringLiteral("库一"));
+    session->execute(QStringLiteral("use master drop database 库一"));
+    try {
+        server->connect(QString(), QString(), QStringLiteral("库一"));
+        FAIL() << "connected to a dropped database";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 4060);
+    }
+}
+
+} // namespace
