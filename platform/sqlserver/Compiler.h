@@ -35,6 +35,9 @@ struct Typed
     Value constant;       // when literal
     bool aggregate = false;
     ColumnInfo base;      // when a plain column
+    // Binding strength of the SQL's top operator (100: atomic). Chains of one operator are
+    // written without nested parentheses, which SQLite's parser limits to about 100 levels.
+    int prec = 100;
 };
 
 struct ScopeColumn

@@ -33,6 +33,23 @@ QString objectDisplay(const TableMeta &t, const QString &database)
 // ---------------------------------------------------------------------------------------------
 // Control flow
 
+std::shared_ptr<SqlStmt> Session::Impl::prepare(const QString &sql)
+{
+    auto it = statements.find(sql);
+    if (it != statements.end() && it.value().use_count() == 1 && !sqlite3_stmt_busy(it.value()->handle())) {
+        it.value()->reset();
+        return it.value();
+    }
+    auto st = std::make_shared<SqlStmt>(db, sql);
+    // statements that build work tables or change schemas are not kept
+    if (!sql.startsWith(QLatin1String("CREATE")) && !sql.startsWith(QLatin1String("DROP"))) {
+        if (statements.size() >= 200)
+            statements.clear();
+        statements.insert(sql, st);
+    }
+    return st;
+}
+
 Session::Impl::Flow Session::Impl::runBlock(const std::vector<StmtP> &body)
 {
     for (const StmtP &s : body) {
@@ -106,7 +123,9 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         runSimple(s);
         if (s.kind != Stmt::Exec)
             lastError = 0;
-    } catch (const SqlError &e) {
+    } catch (const SqlError &raw) {
+        // an SQLite failure that no statement translated still gets a server error number
+        const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
         lastError = e.number();
         SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
         // in a trigger every error ends the firing statement
@@ -248,10 +267,13 @@ bool Session::Impl::evalCondition(const Expr &e)
     Compiler c(this);
     Scope scope;
     Typed t = c.condition(e, scope);
-    SqlStmt st(db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
-    c.bindAll(st);
     try {
-        return st.step() && st.integer(0) == 1;
+        auto stmt = prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
+        SqlStmt &st = *stmt;
+        c.bindAll(st);
+        const bool r = st.step() && st.integer(0) == 1;
+        st.reset();
+        return r;
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
@@ -266,15 +288,18 @@ Value Session::Impl::evalScalar(const Expr &e, const TypeInfo *target, TypeInfo 
     const QString sql = target ? c.convert(t, *target) : t.sql;
     if (typeOut)
         *typeOut = type;
-    SqlStmt st(db, QStringLiteral("SELECT ") + sql);
-    c.bindAll(st);
     try {
+        auto stmt = prepare(QStringLiteral("SELECT ") + sql);
+        SqlStmt &st = *stmt;
+        c.bindAll(st);
         if (!st.step())
             return Value();
+        Value v = fromStored(st.stored(0), type);
+        st.reset();
+        return v;
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
-    return fromStored(st.stored(0), type);
 }
 
 void Session::Impl::assignVar(const QString &name, const Value &v, const TypeInfo &t)
@@ -478,6 +503,9 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
         return SqlError(ErrDuplicateKey, 14, QStringLiteral("违反了 %1 约束“%2”。不能在对象“%3”中插入重复键。")
                                                   .arg(kind, name, obj));
     }
+    if (m.contains(QLatin1String("parser stack overflow")) || m.contains(QLatin1String("too large")) ||
+        m.contains(QLatin1String("too many")))
+        return SqlError(191, 15, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"));
     if (m.startsWith(QLatin1String("no such table: ")))
         return SqlError(ErrInvalidObject, 16, QStringLiteral("对象名“%1”无效。").arg(m.mid(15)));
     if (m.contains(QLatin1String("integer overflow")))
@@ -498,10 +526,12 @@ qint64 Session::Impl::runDml(const QString &sql, Compiler &c, const TableMeta *t
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     try {
-        SqlStmt st(db, sql);
+        auto stmt = prepare(sql);
+        SqlStmt &st = *stmt;
         c.bindAll(st);
         while (st.step()) {
         }
+        st.reset();
         return sqlite3_changes(db);
     } catch (const SqlError &e) {
         throw translateError(e, target, verb);
@@ -515,7 +545,8 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     try {
-        SqlStmt st(db, sql);
+        auto stmt = prepare(sql);
+        SqlStmt &st = *stmt;
         c.bindAll(st);
         const int n = columns.size();
         QVector<SqlType> kinds(n);
@@ -548,6 +579,7 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
             }
             rs.rows.push_back(std::move(row));
         }
+        st.reset();
     } catch (const SqlError &e) {
         throw translateError(e, nullptr, QString());
     }
@@ -1254,7 +1286,7 @@ QString Session::Impl::tableDdl(const TableMeta &t, const QString &sqlName)
             Typed cond = c.condition(*e, scope);
             if (!c.binds().isEmpty())
                 raise(ErrUnsupported, QStringLiteral("CHECK 约束“%1”中不能使用变量。").arg(k.name));
-            parts << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT 0)").arg(quoteId(k.name), cond.sql);
+            parts << QStringLiteral("CONSTRAINT %1 CHECK ((%2) IS NOT 0)").arg(quoteId(k.name), cond.sql);
         }
     }
     return QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));

@@ -115,6 +115,10 @@ struct Session::Impl : public FunctionHost, public CompileHost
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
 
+    // Prepared statements by their SQL, reused while not running.
+    QHash<QString, std::shared_ptr<SqlStmt>> statements;
+    std::shared_ptr<SqlStmt> prepare(const QString &sql);
+
     // Interpreter
     enum class Flow { Normal, Break, Continue, Return };
     Flow run(const Stmt &s);

@@ -19,7 +19,7 @@ namespace sqlserver {
 // ---------------------------------------------------------------------------------------------
 // Collation
 
-static UCollator *collator()
+static UCollator *sharedCollator()
 {
     static UCollator *coll = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -33,6 +33,31 @@ static UCollator *collator()
         return c;
     }();
     return coll;
+}
+
+// Each thread compares with a clone of its own (sessions run on the callers' threads).
+static UCollator *collator()
+{
+    struct Clone
+    {
+        UCollator *c = nullptr;
+        ~Clone()
+        {
+            if (c)
+                ucol_close(c);
+        }
+    };
+    thread_local Clone clone;
+    if (!clone.c) {
+        UCollator *shared = sharedCollator();
+        if (!shared)
+            return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        clone.c = ucol_safeClone(shared, nullptr, nullptr, &status);
+        if (U_FAILURE(status))
+            clone.c = nullptr;
+    }
+    return clone.c;
 }
 
 static int trimmedLength(const QChar *p, int n)

@@ -156,6 +156,7 @@ private:
 
     StmtP statement()
     {
+        Depth d(this);
         const Token &t = peek();
         const int startPos = t.pos;
         StmtP s = statementBody();
@@ -1171,9 +1172,12 @@ private:
 
     QueryP query()
     {
+        Depth d(this);
         auto q = std::make_shared<Query>();
         queryTerm(q.get());
+        int n = 0;
         while (peek().is("union")) {
+            chain(&n);
             next();
             if (accept("all"))
                 q->setOps.push_back(QStringLiteral("UNION ALL"));
@@ -1395,8 +1399,11 @@ private:
 
     TableRefP joinedTable()
     {
+        Depth d(this);
         TableRefP left = tablePrimary();
+        int n = 0;
         while (true) {
+            chain(&n);
             QString type;
             if (peek().is("join")) {
                 type = QStringLiteral("INNER");
@@ -1442,16 +1449,51 @@ private:
 
     ExprP condition() { return expr(); }
 
-    ExprP expr() { return orExpr(); }
+    // Nesting and chains beyond these are refused: the tree is walked recursively.
+    struct Depth
+    {
+        Parser *p;
+        explicit Depth(Parser *parser) : p(parser)
+        {
+            if (++p->m_depth > 200)
+                raise(191, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"), 15);
+        }
+        ~Depth() { --p->m_depth; }
+    };
+    // The depth of a new node from its operands; deep trees are refused.
+    ExprP deep(ExprP e)
+    {
+        int d = 0;
+        for (const ExprP &a : e->args)
+            if (a)
+                d = qMax(d, a->depth);
+        e->depth = d + 1;
+        if (e->depth > 400) // SQLite refuses expression trees deeper than 1000
+            raise(191, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"), 15);
+        return e;
+    }
+    void chain(int *n)
+    {
+        if (++*n > 1000)
+            raise(191, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"), 15);
+    }
+
+    ExprP expr()
+    {
+        Depth d(this);
+        return orExpr();
+    }
 
     ExprP orExpr()
     {
         ExprP l = andExpr();
+        int n = 0;
         while (peek().is("or")) {
+            chain(&n);
             const int pos = next().pos;
             ExprP e = node(Expr::Or, pos);
             e->args = {l, andExpr()};
-            l = e;
+            l = deep(e);
         }
         return l;
     }
@@ -1459,11 +1501,13 @@ private:
     ExprP andExpr()
     {
         ExprP l = notExpr();
+        int n = 0;
         while (peek().is("and")) {
+            chain(&n);
             const int pos = next().pos;
             ExprP e = node(Expr::And, pos);
             e->args = {l, notExpr()};
-            l = e;
+            l = deep(e);
         }
         return l;
     }
@@ -1471,10 +1515,11 @@ private:
     ExprP notExpr()
     {
         if (peek().is("not")) {
+            Depth d(this);
             const int pos = next().pos;
             ExprP e = node(Expr::Not, pos);
             e->args = {notExpr()};
-            return e;
+            return deep(e);
         }
         return predicate();
     }
@@ -1511,7 +1556,7 @@ private:
                 if (peek().is("all") || peek().is("any") || peek().is("some"))
                     unsupported(peek().text.toUpper());
                 e->args = {l, additive()};
-                l = e;
+                l = deep(e);
                 continue;
             }
             if (t.is("is")) {
@@ -1582,7 +1627,9 @@ private:
     ExprP additive()
     {
         ExprP l = multiplicative();
+        int n = 0;
         while (true) {
+            chain(&n);
             const Token &t = peek();
             if (t.kind == Tok::Op &&
                 (t.text == QLatin1String("+") || t.text == QLatin1String("-") ||
@@ -1592,7 +1639,7 @@ private:
                 ExprP e = node(Expr::Binary, t.pos);
                 e->op = t.text;
                 e->args = {l, multiplicative()};
-                l = e;
+                l = deep(e);
                 continue;
             }
             break;
@@ -1603,7 +1650,9 @@ private:
     ExprP multiplicative()
     {
         ExprP l = unary();
+        int n = 0;
         while (true) {
+            chain(&n);
             const Token &t = peek();
             if (t.kind == Tok::Op &&
                 (t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
@@ -1612,7 +1661,7 @@ private:
                 ExprP e = node(Expr::Binary, t.pos);
                 e->op = t.text;
                 e->args = {l, unary()};
-                l = e;
+                l = deep(e);
                 continue;
             }
             break;
@@ -1624,6 +1673,7 @@ private:
     {
         const Token &t = peek();
         if (t.isOp("-") || t.isOp("+") || t.isOp("~")) {
+            Depth d(this);
             next();
             ExprP operand = unary();
             if (t.text == QLatin1String("-") && operand->kind == Expr::Literal &&
@@ -1647,7 +1697,7 @@ private:
             ExprP e = node(Expr::Unary, t.pos);
             e->op = t.text;
             e->args = {operand};
-            return e;
+            return deep(e);
         }
         return primary();
     }
@@ -1891,6 +1941,7 @@ private:
     QVector<Token> m_toks;
     int m_i = 0;
     int m_params = 0;
+    int m_depth = 0;
 };
 
 } // namespace

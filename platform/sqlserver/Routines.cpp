@@ -243,14 +243,14 @@ Value Session::Impl::convertValue(const Value &v, const TypeInfo &from, const Ty
         return v;
     Compiler c(this);
     Typed t = c.bound(v, from);
-    SqlStmt st(db, QStringLiteral("SELECT ") + c.convert(t, to));
-    c.bindAll(st);
     try {
+        SqlStmt st(db, QStringLiteral("SELECT ") + c.convert(t, to));
+        c.bindAll(st);
         st.step();
+        return fromStored(st.stored(0), to);
     } catch (const SqlError &e) {
         throw translateError(e, nullptr, QString());
     }
-    return fromStored(st.stored(0), to);
 }
 
 void Session::Impl::exec(const Stmt &s)

@@ -142,6 +142,7 @@ void Session::close()
     if (!m_impl->open)
         return;
     m_impl->open = false;
+    m_impl->statements.clear();
     if (m_impl->db) {
         sqlite3_close_v2(m_impl->db);
         m_impl->db = nullptr;
@@ -168,6 +169,7 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
     const QString tempdb = QDir(si->folder).filePath(QStringLiteral("tempdb.sqlite"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS tempdb").arg(quoteText(tempdb)));
     execSql(db, QStringLiteral("PRAGMA tempdb.journal_mode=WAL"));
+    execSql(db, QStringLiteral("PRAGMA tempdb.synchronous=OFF"));
     Catalog::ensure(db, QStringLiteral("tempdb"));
     useDatabase(dbName);
     QMutexLocker lock(&si->mutex);
@@ -177,6 +179,7 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
 
 Session::Impl::~Impl()
 {
+    statements.clear();
     {
         QMutexLocker lock(&server->impl()->mutex);
         server->impl()->sessions.remove(spid);
@@ -194,6 +197,9 @@ void Session::Impl::useDatabase(const QString &name)
         execSql(db, QStringLiteral("DETACH DATABASE db"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
     execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
+    // WAL with NORMAL sync: a commit is durable against crashes of the program; a power cut may
+    // lose the last commits but never corrupts the file
+    execSql(db, QStringLiteral("PRAGMA db.synchronous=NORMAL"));
     Catalog::ensure(db, QStringLiteral("db"));
     const QString base = QFileInfo(file).fileName();
     database = base.left(base.size() - 7);
@@ -389,7 +395,8 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("@@trancount")) {
         *type = intType();
-        v.data = qint64(tranCount);
+        // a trigger runs inside its statement's transaction
+        v.data = qint64(tranCount == 0 && !triggerStack.empty() ? 1 : tranCount);
         return v;
     }
     if (n == QLatin1String("@@nestlevel")) {
@@ -434,7 +441,7 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
 BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt)
 {
     if (!open || !db)
-        raise(ErrUnsupported + 0, QStringLiteral("连接已关闭。"), 20);
+        raise(233, QStringLiteral("连接已关闭。"), 20);
     BatchResult out;
     result = &out;
     params = p;

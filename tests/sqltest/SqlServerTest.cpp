@@ -137,7 +137,12 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
         QStringLiteral("convert"), QStringLiteral("cast"), QStringLiteral("as"), QStringLiteral("union"),
         QStringLiteral("join"), QStringLiteral("on"), QStringLiteral("left"), QStringLiteral("c"),
         QStringLiteral("d"), QStringLiteral("getdate()"), QStringLiteral("#t"), QStringLiteral("--"),
-        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount")};
+        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount"),
+        QStringLiteral("exec"), QStringLiteral("create"), QStringLiteral("view"), QStringLiteral("procedure"),
+        QStringLiteral("trigger"), QStringLiteral("for"), QStringLiteral("cursor"), QStringLiteral("fetch"),
+        QStringLiteral("open"), QStringLiteral("tran"), QStringLiteral("commit"), QStringLiteral("rollback"),
+        QStringLiteral("into"), QStringLiteral("table"), QStringLiteral("drop"), QStringLiteral("v1"),
+        QStringLiteral("p1"), QStringLiteral("alter"), QStringLiteral("add"), QStringLiteral("inserted")};
     const QString valid = QStringLiteral(
         "declare @v int set @v = 3 while @v > 0 begin update g set c = c + @v where a = 1 set @v = @v - 1 end "
         "select a, isnull(b, 'y') + 'z', convert(nvarchar(7), d, 120) from g where b like 'x%' order by 1");
@@ -147,7 +152,9 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
         return (seed >> 8) % n;
     };
     int ran = 0, failed = 0;
-    for (int i = 0; i < 1500; ++i) {
+    const int rounds = qEnvironmentVariableIntValue("SQLSERVER_FUZZ_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("SQLSERVER_FUZZ_ROUNDS") : 1500;
+    for (int i = 0; i < rounds; ++i) {
         QString batch;
         if (i % 3 == 0) {
             batch = valid.left(int(rnd(quint32(valid.size()))));
@@ -229,6 +236,46 @@ TEST_F(SqlServerTest, DatabasesAreFilesOfTheDataFolder)
     } catch (const SqlError &e) {
         EXPECT_EQ(e.number(), 4060);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Deep nesting and long operator chains are refused with error 191 instead of exhausting the
+// stack; a procedure survives the server being opened again.
+TEST_F(SqlServerTest, DeepNestingIsRefusedAndDefinitionsPersist)
+{
+    const QString deepParens = QStringLiteral("select ") + QString(5000, u'(') + u'1' + QString(5000, u')');
+    QStringList chain;
+    for (int i = 0; i < 100000; ++i)
+        chain << QStringLiteral("1");
+    const QString longChain = QStringLiteral("select ") + chain.join(u'+');
+    QString nestedChains = QStringLiteral("select ");
+    for (int k = 0; k < 150; ++k)
+        nestedChains += QStringLiteral("(1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+");
+    nestedChains += u'1' + QString(150, u')');
+    QString deepIf;
+    for (int k = 0; k < 3000; ++k)
+        deepIf += QStringLiteral("if 1 = 1 ");
+    deepIf += QStringLiteral("select 1");
+    for (const QString &batch : {deepParens, longChain, nestedChains, deepIf}) {
+        try {
+            session->execute(batch);
+            FAIL() << "accepted";
+        } catch (const SqlError &e) {
+            EXPECT_EQ(e.number(), 191) << qPrintable(batch.left(60)) << qPrintable(e.message().left(200));
+        }
+    }
+    EXPECT_EQ(std::get<qint64>(session->execute(QStringLiteral("select ((1+2)*3)")).resultSets[0].rows[0][0].data), 9);
+
+    session->execute(QStringLiteral("create procedure keep @a int = 2 as select @a * 10"));
+    session.reset();
+    server.reset();
+    server = Server::open(dir.path());
+    session = server->connect(QString(), QString());
+    const BatchResult r = session->execute(QStringLiteral("exec keep"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 20);
 }
 
 } // namespace
