@@ -1,17 +1,20 @@
-#include "Globals.h"
+#include "CMainFrame.h"
+#include "CcorvaneApp.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QMainWindow>
+#include <QStringList>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora软件"));
-    g_appDir = QDir::currentPath();
+    QApplication::setApplicationName(CMainFrame::APPLICATION_TITLE);
 
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Velmora软件"));
-    frame.showMaximized();
-    return app.exec();
+    // The command line as the class library keeps it: the text after the program name.
+    const QString commandLine = QCoreApplication::arguments().mid(1).join(u' ');
+
+    CcorvaneApp theApp(commandLine);
+    int code = 0;
+    if (theApp.InitInstance())
+        code = app.exec();
+    return theApp.ExitInstance(code);
 }

@@ -1,10 +1,17 @@
 // grid_load: a 100,000-row, 15-column table read into memory through the embedded server,
 // against the same SELECT run by SQLite directly on the same file; and the share of a
-// statement's time that its translation takes.
+// statement's time that its translation takes; and the same rows opened as an ADO Recordset,
+// with its Sort and Filter; and those rows bound to a DataGrid (DataGridCase.cpp).
 //
 // Usage: grid_load [rows]
 
 #include "sqlserver/SqlServer.h"
+
+#include "DataGridCase.h"
+
+#include "ado/Connection.h"
+#include "ado/Recordset.h"
+#include "shell/Shell.h"
 
 // the server's inside, for filling the table fast and timing the translation alone
 #include "Compiler.h"
@@ -12,7 +19,7 @@
 #include "Functions.h"
 #include "Parser.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -26,9 +33,12 @@ static const char *kSelect = "select d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the DataGrid case runs offscreen
+    QApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 100000;
     QTemporaryDir dir;
+    qputenv("CORVANE_SQL_DATA", dir.path().toLocal8Bit()); // the ADO provider's data folder
     auto server = Server::open(dir.path());
     auto session = server->connect(QString(), QString());
     session->execute(QStringLiteral(
@@ -102,6 +112,35 @@ int main(int argc, char **argv)
             bestEngine = ns;
     }
 
+    // as an ADO Recordset (client-side, materialised), then its Sort and Filter
+    auto connection = ado::Connection::create();
+    connection->Open(QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=;PassWord=;"
+                                    "Initial Catalog=master;Data Source=") + shell::computerName());
+    qint64 bestRecordset = -1;
+    std::shared_ptr<ado::Recordset> rs;
+    for (int k = 0; k < runs; ++k) {
+        QElapsedTimer t;
+        t.start();
+        rs = ado::Recordset::create();
+        rs->Open(QString::fromLatin1(kSelect), connection, ado::adOpenStatic, ado::adLockBatchOptimistic);
+        const qint64 ns = t.nsecsElapsed();
+        if (bestRecordset < 0 || ns < bestRecordset)
+            bestRecordset = ns;
+    }
+    auto timed = [](auto &&f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return t.nsecsElapsed() / 1e6;
+    };
+    const double sortText = timed([&] { rs->setSort(QStringLiteral("d1 desc")); });
+    const double sortNumbers = timed([&] { rs->setSort(QStringLiteral("d11 desc, d12")); });
+    const double filter = timed([&] { rs->setFilter(QStringLiteral("d11 >= 50000 and d1 like '文本5*'")); });
+    const qint64 filtered = rs->RecordCount();
+    const double unfilter = timed([&] { rs->setFilter(ado::adFilterNone); });
+    const double unsort = timed([&] { rs->setSort(QString()); });
+
+    // translation alone: parse and compile, no execution
     // translation alone: parsing (done once per text, then cached) and compiling
     const int loops = 2000;
     QElapsedTimer tp;
@@ -131,10 +170,16 @@ int main(int argc, char **argv)
     std::printf("SQLite directly:   %8.1f ms\n", bestDirect / 1e6);
     std::printf("through the engine: %8.1f ms\n", bestEngine / 1e6);
     std::printf("ratio:              %8.2f (target: within 3)\n", double(bestEngine) / double(bestDirect));
+    std::printf("as a Recordset:     %8.1f ms (%.2f x the engine, %.2f x SQLite; target: within 3 x the engine)\n",
+                bestRecordset / 1e6, double(bestRecordset) / double(bestEngine), double(bestRecordset) / double(bestDirect));
+    std::printf("Recordset Sort text (d1 desc): %.1f ms; numbers (d11 desc, d12): %.1f ms; back to source order: %.1f ms\n",
+                sortText, sortNumbers, unsort);
+    std::printf("Recordset Filter (%lld rows left): %.1f ms; filter removed: %.1f ms\n", (long long)filtered, filter, unfilter);
     std::printf("parsing the select: %.1f us (once per text: parsed batches are cached)\n", parseUs);
     std::printf("translation of the select: %.1f us = %.3f%% of the full read\n", translateUs,
                 100.0 * translateUs * 1000.0 / double(bestEngine));
     std::printf("one-row select by key: %.1f us a batch, translation %.0f%% of it\n", smallUs,
                 100.0 * translateUs / smallUs);
+    runDataGridCase(rs);
     return 0;
 }

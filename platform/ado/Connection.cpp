@@ -23,7 +23,7 @@ Connection::~Connection()
 QString Connection::ConnectionString() const
 {
     auto guard = lock();
-    return m_connectionString;
+    return m_session ? m_shownConnectionString : m_connectionString;
 }
 
 void Connection::setConnectionString(const QString &text)
@@ -67,6 +67,8 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
         fail(e);
     }
     m_connectionString = text;
+    const QString persist = cs.value(QStringLiteral("Persist Security Info")).trimmed().toLower();
+    m_shownConnectionString = persist == u"true" || persist == u"yes" ? text : cs.toString(false);
     m_server = request.server;
     m_transactionLevel = 0;
 }
@@ -98,6 +100,8 @@ BatchOutput Connection::run(const QString &batch, const QVector<Variant> &parame
     auto guard = lock();
     if (!m_session)
         fail(Error::fromAdo(adErrObjectClosed));
+    if (batch.trimmed().isEmpty())
+        fail(Error(DB_E_NOCOMMAND, QStringLiteral("没有为命令对象设置命令。"), 0, QStringLiteral("ADODB")));
     try {
         return m_session->execute(batch, parameters);
     } catch (const Error &e) {

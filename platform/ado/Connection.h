@@ -27,6 +27,8 @@ public:
     static std::shared_ptr<Connection> create();
     ~Connection();
 
+    // While open, the string reads back without its password unless it holds
+    // "Persist Security Info=True", as ADO gives it.
     QString ConnectionString() const;
     void setConnectionString(const QString &text); // only while closed
 
@@ -74,6 +76,7 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     QString m_connectionString;
+    QString m_shownConnectionString; // while open: what ConnectionString() gives
     QString m_server;
     std::shared_ptr<Provider> m_provider;
     std::unique_ptr<ProviderSession> m_session;

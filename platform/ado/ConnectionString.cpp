@@ -148,6 +148,20 @@ QString ConnectionString::database() const { return first({"initial catalog", "d
 QString ConnectionString::user() const { return first({"user id", "uid", "user"}); }
 QString ConnectionString::password() const { return first({"password", "pwd"}); }
 
+QString ConnectionString::toString(bool withPassword) const
+{
+    QStringList parts;
+    for (const auto &p : m_pairs) {
+        const QString k = normalKey(p.first);
+        if (!withPassword && (k == u"password" || k == u"pwd"))
+            continue;
+        QString key = p.first;
+        key.replace(QLatin1String("="), QLatin1String("=="));
+        parts << key + u'=' + quoteConnectionValue(p.second);
+    }
+    return parts.join(u';');
+}
+
 bool ConnectionString::namesSqlServer() const
 {
     const QString p = provider().trimmed().toLower();

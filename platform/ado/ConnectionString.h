@@ -34,6 +34,10 @@ public:
     QString user() const;     // User ID, UID, User
     QString password() const; // Password, PWD
 
+    // The pairs written out again, values quoted where needed; without the password when
+    // withPassword is false.
+    QString toString(bool withPassword = true) const;
+
     // True when the provider or driver names SQL Server (SQLOLEDB, the native clients, the
     // ODBC drivers "SQL Server" and "... for SQL Server").
     bool namesSqlServer() const;

@@ -108,7 +108,10 @@ Variant variantOf(const sqlserver::Value &value, const sqlserver::TypeInfo &type
             } else if constexpr (std::is_same_v<X, double>) {
                 return Variant(x, t == adSingle ? adSingle : adDouble);
             } else if constexpr (std::is_same_v<X, sqlserver::DateTime>) {
-                return Variant(x.toQDateTime(), adDBTimeStamp);
+                // The server's days since 1900-01-01 and 1/300-second ticks, milliseconds
+                // rounded as the server shows them (without the cost of a local QDateTime).
+                static const QDate base(1900, 1, 1);
+                return Variant(Timestamp{base.addDays(x.days), int((qint64(x.ticks) * 10 + 1) / 3)}, adDBTimeStamp);
             } else if constexpr (std::is_same_v<X, QString>) {
                 if (t == adGUID) {
                     // ADO shows a GUID in braces, upper case.
@@ -158,8 +161,8 @@ void valueOf(const Variant &v, sqlserver::Value *value, sqlserver::TypeInfo *typ
     } else if (const auto *x = std::get_if<double>(&d)) {
         value->data = *x;
         type->type = t == adSingle ? SqlType::Real : SqlType::Float;
-    } else if (const auto *dt = std::get_if<QDateTime>(&d)) {
-        value->data = sqlserver::DateTime::fromQDateTime(*dt);
+    } else if (const auto *dt = std::get_if<Timestamp>(&d)) {
+        value->data = sqlserver::DateTime::fromQDateTime(dt->toQDateTime());
         type->type = SqlType::DateTime;
     } else if (const auto *s = std::get_if<QString>(&d)) {
         if (t == adGUID) {

@@ -14,6 +14,7 @@ namespace ado {
 // HRESULTs that this layer gives.
 enum : unsigned int {
     E_FAIL_HR = 0x80004005u,                  // connection failures ("Unspecified error")
+    DB_E_NOCOMMAND = 0x80040E0Cu,             // an empty command text
     DB_E_ERRORSINCOMMAND = 0x80040E14u,       // a statement failed
     DB_E_INTEGRITYVIOLATION = 0x80040E2Fu,    // key, constraint or NOT NULL violation
     DB_E_NOTABLE = 0x80040E37u,               // the object does not exist

@@ -816,6 +816,8 @@ void Recordset::writeRow(int rowIndex)
                 params->append(orig);
             }
         }
+        if (parts.isEmpty())
+            throw ambiguousRowError(); // nothing to find the row by
         return parts.join(QStringLiteral(" AND "));
     };
     // For a table located without a key: exactly one row must answer the condition.
@@ -946,6 +948,8 @@ void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
                     if (!orig.isNullOrEmpty())
                         params.append(orig);
                 }
+        if (parts.isEmpty())
+            throw ambiguousRowError();
         const BatchOutput out = m_connection->run(QStringLiteral("SELECT ") + names.join(u',')
                                                       + QStringLiteral(" FROM ") + g.qualifiedName
                                                       + QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")),
@@ -1065,21 +1069,6 @@ DataType Field::Type() const { return meta().type; }
 qint64 Field::DefinedSize() const { return meta().definedSize; }
 int Field::Precision() const { return meta().precision; }
 int Field::NumericScale() const { return meta().numericScale; }
-
-qint64 Field::ActualSize() const
-{
-    const Variant v = Value();
-    if (v.isNullOrEmpty())
-        return 0;
-    if (const auto *s = std::get_if<QString>(&v.data())) {
-        const DataType t = meta().type;
-        const bool wide = t == adWChar || t == adVarWChar || t == adLongVarWChar || t == adBSTR;
-        return wide ? s->size() * 2 : s->toLocal8Bit().size();
-    }
-    if (const auto *b = std::get_if<QByteArray>(&v.data()))
-        return b->size();
-    return meta().definedSize;
-}
 
 Variant Field::Value() const
 {

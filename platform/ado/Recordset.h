@@ -45,7 +45,6 @@ public:
     QString Name() const;
     DataType Type() const;
     qint64 DefinedSize() const;
-    qint64 ActualSize() const; // bytes of the current value (characters * 2 for Unicode text)
     int Precision() const;
     int NumericScale() const;
     const ColumnMeta &meta() const;

@@ -186,6 +186,26 @@ int Decimal::compare(const Decimal &a, const Decimal &b)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Timestamp
+
+QDateTime Timestamp::toQDateTime() const
+{
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs));
+}
+
+Timestamp Timestamp::fromQDateTime(const QDateTime &dt)
+{
+    return Timestamp{dt.date(), dt.time().msecsSinceStartOfDay()};
+}
+
+int Timestamp::compare(const Timestamp &a, const Timestamp &b)
+{
+    if (a.date != b.date)
+        return a.date < b.date ? -1 : 1;
+    return a.msecs < b.msecs ? -1 : (a.msecs > b.msecs ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Variant
 
 Variant Variant::null()
@@ -202,7 +222,8 @@ Variant::Variant(double v, DataType t) : m_type(t), m_data(v) {}
 Variant::Variant(const Decimal &v, DataType t) : m_type(t), m_data(v) {}
 Variant::Variant(const QString &v, DataType t) : m_type(t), m_data(v) {}
 Variant::Variant(const char *utf8) : m_type(adVarWChar), m_data(QString::fromUtf8(utf8)) {}
-Variant::Variant(const QDateTime &v, DataType t) : m_type(t), m_data(v) {}
+Variant::Variant(const QDateTime &v, DataType t) : m_type(t), m_data(Timestamp::fromQDateTime(v)) {}
+Variant::Variant(const Timestamp &v, DataType t) : m_type(t), m_data(v) {}
 Variant::Variant(const QByteArray &v, DataType t) : m_type(t), m_data(v) {}
 
 VarType Variant::varType() const
@@ -324,8 +345,8 @@ double Variant::toDouble(bool *ok) const
         r = dec->toDouble();
     else if (const auto *s = std::get_if<QString>(&m_data))
         r = s->trimmed().toDouble(&good);
-    else if (const auto *dt = std::get_if<QDateTime>(&m_data))
-        r = double(QDate(1899, 12, 30).daysTo(dt->date())) + dt->time().msecsSinceStartOfDay() / 86400000.0;
+    else if (const auto *dt = std::get_if<Timestamp>(&m_data))
+        r = double(QDate(1899, 12, 30).daysTo(dt->date)) + dt->msecs / 86400000.0;
     else
         good = false;
     if (ok)
@@ -382,11 +403,14 @@ bool Variant::toBool(bool *ok) const
 
 QDateTime Variant::toDateTime(bool *ok) const
 {
+    if (const auto *dt = std::get_if<Timestamp>(&m_data)) {
+        if (ok)
+            *ok = true;
+        return dt->toQDateTime();
+    }
     bool good = true;
     QDateTime r;
-    if (const auto *dt = std::get_if<QDateTime>(&m_data))
-        r = *dt;
-    else if (const auto *s = std::get_if<QString>(&m_data))
+    if (const auto *s = std::get_if<QString>(&m_data))
         good = parseDate(*s, &r);
     else if (std::holds_alternative<double>(m_data) || std::holds_alternative<qint64>(m_data)
              || std::holds_alternative<Decimal>(m_data))
@@ -396,6 +420,20 @@ QDateTime Variant::toDateTime(bool *ok) const
     if (ok)
         *ok = good;
     return r;
+}
+
+Timestamp Variant::toTimestamp(bool *ok) const
+{
+    if (const auto *dt = std::get_if<Timestamp>(&m_data)) {
+        if (ok)
+            *ok = true;
+        return *dt;
+    }
+    bool good = false;
+    const QDateTime d = toDateTime(&good);
+    if (ok)
+        *ok = good && d.isValid();
+    return good ? Timestamp::fromQDateTime(d) : Timestamp{};
 }
 
 QString Variant::toString() const
@@ -420,10 +458,11 @@ QString Variant::toString() const
         }
         return s;
     }
-    if (const auto *dt = std::get_if<QDateTime>(&m_data)) {
-        if (dt->time() == QTime(0, 0))
-            return dt->toString(QStringLiteral("yyyy-MM-dd"));
-        return dt->toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (const auto *dt = std::get_if<Timestamp>(&m_data)) {
+        const QString day = dt->date.toString(QStringLiteral("yyyy-MM-dd"));
+        if (dt->msecs == 0)
+            return day;
+        return day + u' ' + QTime::fromMSecsSinceStartOfDay(dt->msecs).toString(QStringLiteral("hh:mm:ss"));
     }
     return QString();
 }
@@ -458,7 +497,7 @@ bool Variant::convertTo(DataType t, Variant *out) const
         *out = Variant(b);
     } else if (t == adSingle || t == adDouble) {
         const double d = toDouble(&ok);
-        if (!ok || std::holds_alternative<QDateTime>(m_data))
+        if (!ok || std::holds_alternative<Timestamp>(m_data))
             return false;
         *out = Variant(d, t);
     } else if (isExactNumericType(t)) {
@@ -469,8 +508,8 @@ bool Variant::convertTo(DataType t, Variant *out) const
             d = d.rescaled(4);
         *out = Variant(d, t);
     } else if (isDateType(t)) {
-        const QDateTime dt = toDateTime(&ok);
-        if (!ok || !dt.isValid())
+        const Timestamp dt = toTimestamp(&ok);
+        if (!ok || !dt.date.isValid())
             return false;
         *out = Variant(dt, t);
     } else if (isBinaryType(t)) {
@@ -495,16 +534,31 @@ int Variant::compare(const Variant &a, const Variant &b)
     const auto &bd = b.m_data;
     auto sign = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
 
-    if (std::holds_alternative<QString>(ad) && std::holds_alternative<QString>(bd))
-        return std::get<QString>(ad).compare(std::get<QString>(bd), Qt::CaseInsensitive);
+    // The common case first: both sides stored alike.
+    if (ad.index() == bd.index()) {
+        if (const auto *x = std::get_if<qint64>(&ad))
+            return sign(*x, std::get<qint64>(bd));
+        if (const auto *x = std::get_if<Decimal>(&ad)) {
+            const Decimal &y = std::get<Decimal>(bd);
+            if (x->scale == y.scale)
+                return sign(x->units, y.units);
+            return Decimal::compare(*x, y);
+        }
+        if (const auto *x = std::get_if<double>(&ad))
+            return sign(*x, std::get<double>(bd));
+        if (const auto *x = std::get_if<Timestamp>(&ad))
+            return Timestamp::compare(*x, std::get<Timestamp>(bd));
+        if (const auto *x = std::get_if<QString>(&ad))
+            return x->compare(std::get<QString>(bd), Qt::CaseInsensitive);
+    }
     if (std::holds_alternative<QByteArray>(ad) || std::holds_alternative<QByteArray>(bd))
         return sign(a.toBytes(), b.toBytes());
-    if (std::holds_alternative<QDateTime>(ad) || std::holds_alternative<QDateTime>(bd)) {
+    if (std::holds_alternative<Timestamp>(ad) || std::holds_alternative<Timestamp>(bd)) {
         bool ok1 = false, ok2 = false;
-        const QDateTime x = a.toDateTime(&ok1);
-        const QDateTime y = b.toDateTime(&ok2);
+        const Timestamp x = a.toTimestamp(&ok1);
+        const Timestamp y = b.toTimestamp(&ok2);
         if (ok1 && ok2)
-            return sign(x, y);
+            return Timestamp::compare(x, y);
         return a.toString().compare(b.toString(), Qt::CaseInsensitive);
     }
     // At least one number: compare as numbers when the other side reads as one.

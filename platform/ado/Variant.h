@@ -85,6 +85,18 @@ struct Decimal
     friend bool operator==(const Decimal &a, const Decimal &b) { return compare(a, b) == 0; }
 };
 
+// A date and time as VT_DATE holds it: a calendar date and a time of day, without a zone.
+struct Timestamp
+{
+    QDate date;
+    int msecs = 0; // since midnight
+
+    QDateTime toQDateTime() const; // local time
+    static Timestamp fromQDateTime(const QDateTime &dt);
+    static int compare(const Timestamp &a, const Timestamp &b);
+    friend bool operator==(const Timestamp &a, const Timestamp &b) { return compare(a, b) == 0; }
+};
+
 class Variant
 {
 public:
@@ -99,6 +111,7 @@ public:
     Variant(const QString &v, DataType t = adVarWChar);
     Variant(const char *utf8);
     Variant(const QDateTime &v, DataType t = adDBTimeStamp);
+    Variant(const Timestamp &v, DataType t = adDBTimeStamp);
     Variant(const QByteArray &v, DataType t = adLongVarBinary);
 
     bool isEmpty() const { return !m_null && m_type == adEmpty; }
@@ -115,6 +128,7 @@ public:
     Decimal toDecimal(bool *ok = nullptr) const;
     bool toBool(bool *ok = nullptr) const;
     QDateTime toDateTime(bool *ok = nullptr) const;
+    Timestamp toTimestamp(bool *ok = nullptr) const;
     QString toString() const; // "" for empty and null; bytes give ""
     QByteArray toBytes() const;
 
@@ -129,7 +143,7 @@ public:
     bool sameAs(const Variant &other) const;
 
     // Direct access to the storage, for the provider.
-    using Data = std::variant<std::monostate, qint64, double, Decimal, QDateTime, QString, QByteArray>;
+    using Data = std::variant<std::monostate, qint64, double, Decimal, Timestamp, QString, QByteArray>;
     const Data &data() const { return m_data; }
 
 private:

@@ -192,6 +192,14 @@ TEST(AdoConnectionString, QuotedValuesCannotAddAttributes)
         EXPECT_EQ(cs.database(), QStringLiteral("db")) << text.toStdString();
         EXPECT_EQ(cs.keys().size(), 5) << text.toStdString();
     }
+    // Written out again, with and without the password.
+    ConnectionString round;
+    ASSERT_TRUE(ConnectionString::parse(QStringLiteral("Provider=SQLOLEDB.1;User ID=u;PassWord=\"a;b\";Data Source=H"), &round));
+    ConnectionString again;
+    ASSERT_TRUE(ConnectionString::parse(round.toString(), &again));
+    EXPECT_EQ(again.password(), QStringLiteral("a;b"));
+    EXPECT_EQ(round.toString(false), QStringLiteral("Provider=SQLOLEDB.1;User ID=u;Data Source=H"));
+
     // Braces as ODBC writes them, with "}}" inside.
     ConnectionString odbc;
     ASSERT_TRUE(ConnectionString::parse(QStringLiteral("Driver={SQL Server};pwd={a;b}}c};Uid=u"), &odbc));

@@ -1,0 +1,59 @@
+#include "FormPane.h"
+
+#include "CChildFrame.h"
+#include "Messages.h"
+
+#include <QPainter>
+
+FormPane::FormPane(QWidget *parent) : QWidget(parent)
+{
+    // A splitter may give a pane any size, down to nothing.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+}
+
+bool FormPane::onCommand(int id)
+{
+    return false;
+}
+
+CChildFrame *FormPane::parentFrame() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<CChildFrame *>(w))
+            return frame;
+    }
+    return nullptr;
+}
+
+bool FormPane::event(QEvent *e)
+{
+    try {
+        if (e->type() == WM_FORMACTION) {
+            OnFormAction(*static_cast<FormActionEvent *>(e));
+            return true;
+        }
+        if (e->type() == WM_TREEDONE) {
+            OnTreeDone();
+            return true;
+        }
+        if (e->type() == WM_COMMAND) {
+            onCommand(static_cast<CommandEvent *>(e)->id());
+            return true;
+        }
+    } catch (...) {
+        // A handler reports its own failures; nothing travels further up.
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void FormPane::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignCenter, QString::fromLatin1(metaObject()->className()));
+}

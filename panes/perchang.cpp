@@ -1,0 +1,3 @@
+#include "perchang.h"
+
+perchang::perchang(QWidget *parent) : personin(parent) {}

@@ -1,0 +1,441 @@
+#include "Layout.h"
+
+#include "ReportData.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace report {
+
+QFont twipFont(const QFont &font)
+{
+    QFont f = font;
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
+    f.setPixelSize(std::max(1, int(std::lround(points * 20))));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QString formatValue(const Value &v, const ReportObject &o, int decimals)
+{
+    if (v.type != Value::Type::Number) {
+        if (v.type == Value::Type::Date)
+            return v.dateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return valueText(v);
+    }
+    const NumberFormat &nf = o.number;
+    // Rounding code 11 rounds to units, 10 to tenths, 12 to tens, and so on.
+    const double rounded = roundTo(v.number, 11 - nf.roundingSetting);
+    QString s = fixedText(std::fabs(rounded), decimals, nf.thousands);
+    const bool negative = rounded < 0 && roundTo(rounded, qBound(0, decimals, 15)) != 0;
+    if (nf.symbolFormat != 0 && !nf.symbol.isEmpty()) {
+        if (nf.symbolPosition >= 2)
+            s += nf.symbol;
+        else
+            s.prepend(nf.symbol);
+    }
+    if (negative) {
+        switch (nf.negative) {
+        case NegativeFormat::LeadingMinus:
+            s.prepend(u'-');
+            break;
+        case NegativeFormat::TrailingMinus:
+            s += u'-';
+            break;
+        case NegativeFormat::Brackets:
+            s = u'(' + s + u')';
+            break;
+        }
+    }
+    return s;
+}
+
+namespace {
+
+QStringList wrapText(const QString &text, const QFont &font, int width)
+{
+    QStringList lines;
+    QString plain = text;
+    plain.remove(u'\r');
+    const QFont f = twipFont(font);
+    for (const QString &paragraph : plain.split(u'\n')) {
+        if (paragraph.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, f);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(1, width));
+            // The blank at a break belongs to neither line; leading blanks are the text's own.
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            while (part.endsWith(u' ') && line.textStart() + line.textLength() < paragraph.size())
+                part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+int lineHeight(const QFont &font)
+{
+    return int(std::ceil(QFontMetricsF(twipFont(font)).height()));
+}
+
+QString pageNofM(int n, int m)
+{
+    return QStringLiteral("第 %1 页，共 %2 页").arg(n).arg(m);
+}
+
+class Layouter
+{
+public:
+    Layouter(const Report &report, const ReportData &data, const LayoutOptions &options,
+             int totalPages)
+        : m_report(report), m_data(data), m_options(options), m_totalPages(totalPages)
+    {
+    }
+
+    QList<Page> run()
+    {
+        const int records = m_data.recordCount();
+        const int groups = m_data.groupCount();
+        startPage(0);
+        emitKind(SectionKind::ReportHeader, 0, records ? 0 : -1);
+        for (int r = 0; r < records; ++r) {
+            for (int level = 1; level <= groups; ++level)
+                if (m_data.groupStarts(level, r))
+                    emitKind(SectionKind::GroupHeader, level, r);
+            emitKind(SectionKind::Details, 0, r);
+            for (int level = groups; level >= 1; --level)
+                if (m_data.groupEnds(level, r))
+                    emitKind(SectionKind::GroupFooter, level, r);
+        }
+        emitKind(SectionKind::ReportFooter, 0, records ? records - 1 : -1);
+        finishPage();
+        return m_pages;
+    }
+
+private:
+    struct Band
+    {
+        QList<Primitive> items; // y relative to the band's top
+        int height = 0;
+    };
+
+    QList<const Section *> sectionsOf(SectionKind kind, int group) const
+    {
+        QList<const Section *> out;
+        for (const auto &s : m_report.sections())
+            if (s->kind() == kind && s->group() == group && !s->suppress)
+                out << s.get();
+        return out;
+    }
+
+    int pageFooterHeight() const
+    {
+        int h = 0;
+        for (const Section *s : sectionsOf(SectionKind::PageFooter, 0))
+            h += s->height;
+        return h;
+    }
+
+    void startPage(int record)
+    {
+        Page p;
+        p.width = m_report.page.pageWidth();
+        p.height = m_report.page.pageHeight();
+        m_pages.append(p);
+        m_y = m_report.page.topMargin;
+        m_bottom = p.height - m_report.page.bottomMargin - pageFooterHeight();
+        m_bodyOnPage = false;
+        for (const Section *s : sectionsOf(SectionKind::PageHeader, 0))
+            place(build(*s, record), *s);
+    }
+
+    void finishPage()
+    {
+        int y = m_pages.last().height - m_report.page.bottomMargin - pageFooterHeight();
+        for (const Section *s : sectionsOf(SectionKind::PageFooter, 0)) {
+            Band b = build(*s, m_lastRecordOnPage);
+            b.height = s->height; // the page footer keeps its place at the bottom
+            placeAt(b, *s, y);
+            y += s->height;
+        }
+    }
+
+    void newPage(int record, bool groupsOpen)
+    {
+        finishPage();
+        startPage(record);
+        // Group headers that repeat on every page, for the groups still open.
+        if (groupsOpen && record >= 0)
+            for (int level = 1; level <= m_data.groupCount(); ++level)
+                for (const Section *s : sectionsOf(SectionKind::GroupHeader, level))
+                    if (s->repeatOnEachPage && !m_data.groupStarts(level, record))
+                        place(build(*s, record), *s);
+    }
+
+    void emitKind(SectionKind kind, int group, int record)
+    {
+        const bool groupsOpen = kind != SectionKind::ReportHeader
+            && kind != SectionKind::ReportFooter;
+        for (const Section *s : sectionsOf(kind, group)) {
+            Band b = build(*s, record);
+            if (m_breakPending || (s->newPageBefore && m_bodyOnPage)) {
+                m_breakPending = false;
+                newPage(record, groupsOpen);
+            }
+            if (m_y + b.height > m_bottom && m_bodyOnPage)
+                newPage(record, groupsOpen);
+            place(b, *s);
+            m_bodyOnPage = true;
+            if (record >= 0)
+                m_lastRecordOnPage = record;
+            if (s->newPageAfter)
+                m_breakPending = true;
+        }
+    }
+
+    void place(const Band &b, const Section &s)
+    {
+        placeAt(b, s, m_y);
+        m_y += b.height;
+    }
+
+    void placeAt(const Band &b, const Section &s, int y)
+    {
+        const int band = m_bandCount++;
+        for (Primitive p : b.items) {
+            p.x += m_report.page.leftMargin;
+            p.y += y;
+            p.band = band;
+            p.section = s.kind();
+            m_pages.last().items.append(p);
+        }
+    }
+
+    int levelOf(const Section &s) const
+    {
+        return s.kind() == SectionKind::GroupHeader || s.kind() == SectionKind::GroupFooter
+            ? s.group()
+            : 0;
+    }
+
+    int decimalsFor(const ReportObject &o, const Value &v, int record) const
+    {
+        const QString formula = o.conditionFormula(QStringLiteral("DecimalPlaces"));
+        if (!formula.isEmpty()) {
+            const Value d = m_data.evaluate(formula, record);
+            if (d.type == Value::Type::Number)
+                return qBound(0, int(d.number), 15);
+        }
+        if (o.kind() == ObjectKind::Summary && o.summaryKind == SummaryKind::Count)
+            return 0;
+        return o.number.decimals;
+    }
+
+    // The text of a special field, or a null string when the field is not one.
+    QString specialField(const QString &field) const
+    {
+        const int page = int(m_pages.size());
+        const QString f = field.trimmed();
+        if (f.compare(u"PageNofM", Qt::CaseInsensitive) == 0)
+            return pageNofM(page, m_totalPages);
+        if (f.compare(u"PageNumber", Qt::CaseInsensitive) == 0)
+            return QString::number(page);
+        if (f.compare(u"TotalPageCount", Qt::CaseInsensitive) == 0)
+            return QString::number(m_totalPages);
+        if (f.compare(u"PrintDate", Qt::CaseInsensitive) == 0
+            || f.compare(u"DataDate", Qt::CaseInsensitive) == 0)
+            return m_options.printDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (f.compare(u"PrintTime", Qt::CaseInsensitive) == 0)
+            return m_options.printDate.time().toString(QStringLiteral("hh:mm:ss"));
+        return QString();
+    }
+
+    void addText(Band &b, const ReportObject &o, const QString &text, const QVariant &value)
+    {
+        QStringList lines = wrapText(text, o.font, o.width);
+        const int lh = lineHeight(o.font);
+        if (!o.canGrow) {
+            const int fit = std::max(1, o.height / std::max(1, lh));
+            while (lines.size() > fit)
+                lines.removeLast();
+        }
+        for (int i = 0; i < lines.size(); ++i) {
+            Primitive p;
+            p.kind = Primitive::Kind::Text;
+            p.x = o.left;
+            p.y = o.top + i * lh;
+            p.w = o.width;
+            p.h = lh;
+            p.text = lines[i];
+            p.font = o.font;
+            p.color = o.color;
+            p.alignment = o.alignment;
+            p.object = o.name();
+            p.value = value;
+            b.items.append(p);
+        }
+        if (o.canGrow)
+            b.height = std::max(b.height, o.top + int(lines.size()) * lh);
+        if (o.border)
+            addBox(b, o, Primitive::Kind::Box, std::max(o.height, int(lines.size()) * lh));
+    }
+
+    void addBox(Band &b, const ReportObject &o, Primitive::Kind kind, int height)
+    {
+        Primitive p;
+        p.kind = kind;
+        p.x = o.left;
+        p.y = o.top;
+        p.w = o.width;
+        p.h = height;
+        p.color = o.color;
+        p.lineWidth = o.lineWidth;
+        p.object = o.name();
+        b.items.append(p);
+    }
+
+    Band build(const Section &s, int record)
+    {
+        Band b;
+        b.height = s.height;
+        for (const auto &object : s.objects()) {
+            const ReportObject &o = *object;
+            switch (o.kind()) {
+            case ObjectKind::Text:
+                if (!o.text.isEmpty())
+                    addText(b, o, o.text, QVariant());
+                else if (o.border)
+                    addBox(b, o, Primitive::Kind::Box, o.height);
+                break;
+            case ObjectKind::Line:
+                addBox(b, o, Primitive::Kind::Line, o.height);
+                break;
+            case ObjectKind::Box:
+                addBox(b, o, Primitive::Kind::Box, o.height);
+                break;
+            case ObjectKind::Picture: {
+                if (o.text.isEmpty())
+                    break;
+                QString file = o.text;
+                file.replace(u'\\', u'/');
+                if (QFileInfo(file).isRelative() && !m_report.folder.isEmpty())
+                    file = m_report.folder + u'/' + file;
+                addBox(b, o, Primitive::Kind::Picture, o.height);
+                b.items.last().text = file;
+                break;
+            }
+            case ObjectKind::Field:
+            case ObjectKind::Summary: {
+                const QString suppress = o.conditionFormula(QStringLiteral("Suppress"));
+                if (!suppress.isEmpty() && m_data.evaluate(suppress, record).isTrue())
+                    break;
+                QString text;
+                QVariant value;
+                if (o.kind() == ObjectKind::Field && !(text = specialField(o.field)).isNull()) {
+                    value = text;
+                } else {
+                    const Value v = o.kind() == ObjectKind::Summary
+                        ? m_data.summary(o, levelOf(s), record)
+                        : m_data.evaluate(o.field, record);
+                    text = formatValue(v, o, decimalsFor(o, v, record));
+                    value = v.toVariant();
+                }
+                if (o.suppressIfDuplicated && s.kind() == SectionKind::Details) {
+                    auto it = m_lastValues.find(o.name());
+                    const bool repeated = it != m_lastValues.end() && it.value() == text;
+                    m_lastValues.insert(o.name(), text);
+                    if (repeated)
+                        break;
+                }
+                if (!text.isEmpty())
+                    addText(b, o, text, value);
+                break;
+            }
+            }
+        }
+        return b;
+    }
+
+    const Report &m_report;
+    const ReportData &m_data;
+    const LayoutOptions &m_options;
+    int m_totalPages;
+    QList<Page> m_pages;
+    int m_y = 0;
+    int m_bottom = 0;
+    bool m_bodyOnPage = false;
+    bool m_breakPending = false;
+    int m_lastRecordOnPage = -1;
+    int m_bandCount = 0;
+    QHash<QString, QString> m_lastValues;
+};
+
+} // namespace
+
+QList<Page> layoutReport(const Report &report, const LayoutOptions &options)
+{
+    const ReportData data(report);
+    // Two passes: the first counts the pages for "page N of M"; the page count does not
+    // depend on the texts of the special fields, so the second pass breaks the same way.
+    const int pages = int(Layouter(report, data, options, 0).run().size());
+    return Layouter(report, data, options, pages).run();
+}
+
+QString dumpPages(const QList<Page> &pages)
+{
+    static const char *align[] = {"default", "left", "center", "right"};
+    QString out;
+    for (int i = 0; i < pages.size(); ++i) {
+        const Page &p = pages[i];
+        out += QStringLiteral("page %1 %2x%3\n").arg(i + 1).arg(p.width).arg(p.height);
+        for (const Primitive &item : p.items) {
+            const QString geometry =
+                QStringLiteral("%1,%2 %3x%4").arg(item.x).arg(item.y).arg(item.w).arg(item.h);
+            const QString colour = QStringLiteral("#%1").arg(item.color & 0xffffff, 6, 16,
+                                                             QLatin1Char('0'));
+            switch (item.kind) {
+            case Primitive::Kind::Text: {
+                QString style = QString::number(item.font.pointSizeF());
+                if (item.font.weight() >= QFont::DemiBold)
+                    style += QStringLiteral(" bold");
+                if (item.font.italic())
+                    style += QStringLiteral(" italic");
+                if (item.font.underline())
+                    style += QStringLiteral(" underline");
+                out += QStringLiteral("  text %1 %2 %3 %4 %5 \"%6\"\n")
+                           .arg(geometry, QLatin1String(align[int(item.alignment)]),
+                                item.font.family(), style, colour, item.text);
+                break;
+            }
+            case Primitive::Kind::Line:
+                out += QStringLiteral("  line %1 w%2 %3\n").arg(geometry).arg(item.lineWidth).arg(colour);
+                break;
+            case Primitive::Kind::Box:
+                out += QStringLiteral("  box %1 w%2 %3\n").arg(geometry).arg(item.lineWidth).arg(colour);
+                break;
+            case Primitive::Kind::Picture:
+                out += QStringLiteral("  picture %1 \"%2\"\n")
+                           .arg(geometry, QFileInfo(item.text).fileName());
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace report
