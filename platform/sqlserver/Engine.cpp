@@ -318,12 +318,12 @@ void Session::Impl::declare(const Stmt &s)
         if (vars.contains(key))
             raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(v.name));
         Var var;
-        var.type = v.type;
+        var.type = storageType(v.type);
         if (v.type.type == SqlType::Text || v.type.type == SqlType::NText || v.type.type == SqlType::Image)
             raise(2739, QStringLiteral("text、ntext 和 image 数据类型对局部变量无效。"));
         vars.insert(key, var);
         if (v.init)
-            vars[key].value = evalScalar(*v.init, &v.type);
+            vars[key].value = evalScalar(*v.init, &var.type);
     }
 }
 
@@ -567,14 +567,23 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
                     row[i].data = QString::fromUtf8(p, sqlite3_column_bytes(h, i));
                 } else if (ct == SQLITE_INTEGER && isExactType(k)) {
+                    // kept at the storage scale, given at the declared one
                     Decimal d;
                     d.units = sqlite3_column_int64(h, i);
-                    d.scale = columns[i].type.scale;
+                    d.scale = storageType(columns[i].type).scale;
+                    if (d.scale < columns[i].type.scale) {
+                        d.units *= pow10i(columns[i].type.scale - d.scale);
+                        d.scale = columns[i].type.scale;
+                    }
                     row[i].data = d;
                 } else if (ct == SQLITE_INTEGER && isDateType(k)) {
                     row[i].data = dateTimeFromStored(sqlite3_column_int64(h, i));
                 } else {
-                    row[i] = fromStored(st.stored(i), columns[i].type);
+                    row[i] = fromStored(st.stored(i), storageType(columns[i].type));
+                    if (auto *d = std::get_if<Decimal>(&row[i].data); d && d->scale < columns[i].type.scale) {
+                        d->units *= pow10i(columns[i].type.scale - d->scale);
+                        d->scale = columns[i].type.scale;
+                    }
                 }
             }
             rs.rows.push_back(std::move(row));
@@ -589,10 +598,78 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
 // ---------------------------------------------------------------------------------------------
 // SELECT
 
+static bool sameType(const TypeInfo &a, const TypeInfo &b)
+{
+    return a.type == b.type && a.length == b.length && a.precision == b.precision && a.scale == b.scale;
+}
+
+bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
+{
+    binds->clear();
+    for (int i = 0; i < c.sources.size(); ++i) {
+        const BindSource &src = c.sources[i];
+        TypeInfo t;
+        Value v;
+        switch (src.kind) {
+        case BindSource::Constant:
+            binds->push_back(c.binds[i]);
+            continue;
+        case BindSource::Variable:
+            if (!variable(src.name, &t, &v) || !sameType(t, src.type))
+                return false;
+            break;
+        case BindSource::SystemVariable:
+            v = systemVariable(src.name, &t);
+            break;
+        case BindSource::Parameter:
+            if (!parameter(src.index, &t, &v) || !sameType(t, src.type))
+                return false;
+            break;
+        }
+        binds->push_back(toStored(v, src.type));
+    }
+    return true;
+}
+
+void Session::Impl::bumpSchema()
+{
+    execSql(db, QStringLiteral("DROP VIEW IF EXISTS db.__tsql_bump; CREATE VIEW db.__tsql_bump AS SELECT 1"));
+    catalog->invalidate();
+}
+
 void Session::Impl::select(const Stmt &s)
 {
+    // a SELECT that ran before runs again without being compiled again
+    const bool cacheable = currentBatch && procDepth == 0 && triggerStack.empty();
+    if (cacheable) {
+        auto it = selectCache.find(&s);
+        if (it != selectCache.end() && it->generation == catalog->generation() &&
+            it->owner.lock() == currentBatch) {
+            QVector<Stored> binds;
+            if (rebind(*it, &binds)) {
+                Compiler c(this);
+                c.setBinds(binds);
+                ResultSet rs = runQuery(it->query.sql, c, it->query.columns);
+                rowCount = rs.rows.size();
+                result->resultSets.push_back(std::move(rs));
+                return;
+            }
+        }
+    }
     Compiler c(this);
+    readSystemTable = false;
     CompiledQuery q = c.query(*s.query);
+    if (cacheable && !readSystemTable) {
+        CachedSelect entry;
+        entry.query = q;
+        entry.sources = c.bindSources();
+        entry.binds = c.binds();
+        entry.generation = catalog->generation();
+        entry.owner = currentBatch;
+        if (selectCache.size() >= 512)
+            selectCache.clear();
+        selectCache.insert(&s, entry);
+    }
     ResultSet rs = runQuery(q.sql, c, q.columns);
     rowCount = rs.rows.size();
     result->resultSets.push_back(std::move(rs));
@@ -709,9 +786,10 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
         seen.insert(ci.name.toLower());
         ColumnMeta m;
         m.name = ci.name;
-        m.type = ci.type;
+        m.type = storageType(ci.type);
+        m.declared = ci.type;
         if (m.type.type == SqlType::Null)
-            m.type = intType();
+            m.type = m.declared = intType();
         if (isTextType(m.type.type) && m.type.length == 0)
             m.type.length = 1;
         m.nullable = ci.nullable;
@@ -727,6 +805,8 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
     QStringList names;
     for (const ColumnMeta &m : t.columns)
         names << quoteId(m.name);
@@ -1013,7 +1093,7 @@ void Session::Impl::insert(const Stmt &s)
             for (int k = 0; k < cols.size(); ++k) {
                 Typed p;
                 p.sql = QStringLiteral("?%1").arg(k + 1);
-                p.type = rs.columns[k].type;
+                p.type = storageType(rs.columns[k].type);
                 vals << rc.convertForStore(p, t->columns[cols[k]]);
             }
             for (const QString &x : extraSql)
@@ -1025,7 +1105,7 @@ void Session::Impl::insert(const Stmt &s)
                 for (const QVector<Value> &row : rs.rows) {
                     st.reset();
                     for (int k = 0; k < cols.size(); ++k)
-                        st.bind(k + 1, toStored(row[k], rs.columns[k].type));
+                        st.bind(k + 1, toStored(row[k], storageType(rs.columns[k].type)));
                     st.step();
                     ++n;
                 }
@@ -1308,7 +1388,8 @@ static void addColumn(TableMeta &t, const ColumnDef &d)
         raise(2705, QStringLiteral("各表中的列名必须唯一。在表“%1”中多次指定了列名“%2”。").arg(t.name, d.name));
     ColumnMeta m;
     m.name = d.name;
-    m.type = d.type;
+    m.type = storageType(d.type);
+    m.declared = d.type;
     m.nullable = d.nullable;
     m.identity = d.identity;
     m.defaultText = d.defaultText;
@@ -1428,6 +1509,8 @@ void Session::Impl::createTable(const Stmt &s)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
 }
 
 void Session::Impl::createIndexes(const TableMeta &t)
@@ -1538,7 +1621,8 @@ void Session::Impl::alterTable(const Stmt &s)
         const int i = t.columnIndex(d.name);
         if (i < 0)
             raise(4902, QStringLiteral("找不到对象“%1”，因为它不存在或者您没有所需的权限。").arg(d.name));
-        t.columns[i].type = d.type;
+        t.columns[i].type = storageType(d.type);
+        t.columns[i].declared = d.type;
         t.columns[i].nullable = d.nullable;
         // values are converted to the new type
         Compiler c(this);

@@ -46,10 +46,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
         Value value;
     };
     QHash<QString, Var> vars;
-    Value lastIdentity;
+    Value lastIdentity;  // @@IDENTITY: the last value of the session
+    Value scopeIdentity; // SCOPE_IDENTITY(): the last value of this batch, procedure or trigger
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
+    QSet<QString> globalTemps;    // ##tables this session made: they end with it
 
     // identity values handed out by the running statement: key -> (table, current)
     struct IdentityState
@@ -66,6 +68,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::optional<SqlError> firstError;
 
     void useDatabase(const QString &name);
+    void dropGlobalTemps();
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
 
     // FunctionHost
@@ -114,6 +117,21 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
+
+    // Compiled SELECT statements of the batch texts kept in parsedBatches, by statement.
+    struct CachedSelect
+    {
+        CompiledQuery query;
+        QVector<BindSource> sources;
+        QVector<Stored> binds;
+        qint64 generation = -1;
+        std::weak_ptr<Batch> owner;
+    };
+    QHash<const Stmt *, CachedSelect> selectCache;
+    std::shared_ptr<Batch> currentBatch;
+    bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
+    bool rebind(const CachedSelect &c, QVector<Stored> *binds);
+    void bumpSchema(); // lets other sessions see a changed view, procedure or trigger
 
     // Prepared statements by their SQL, reused while not running.
     QHash<QString, std::shared_ptr<SqlStmt>> statements;

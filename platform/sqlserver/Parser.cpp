@@ -469,14 +469,12 @@ private:
                 p.name = next().text;
                 accept("as");
                 p.type = dataType();
-                if (accept("varying"))
-                    ;
+                accept("varying");
                 if (acceptOp("="))
                     p.defaultExpr = expr();
                 if (accept("output") || accept("out"))
                     p.output = true;
-                if (accept("readonly"))
-                    ;
+                accept("readonly");
                 s->params.push_back(p);
                 if (!acceptOp(","))
                     break;
@@ -690,9 +688,7 @@ private:
                 if (b > a)
                     raise(2750, QStringLiteral("列或参数 #1: 指定的小数位数 %1 无效。").arg(b));
                 ti.precision = a;
-                // Decimals are 64-bit units in SQLite: a wide decimal keeps at most 8 places
-                // (decimal(38,18) works as decimal(38,8)), so that ten integer digits fit.
-                ti.scale = a > kMaxStoredPrecision ? qMin(b, 8) : b;
+                ti.scale = b;
                 break;
             case SqlType::Float:
                 ti.type = a <= 24 ? SqlType::Real : SqlType::Float;
