@@ -64,7 +64,7 @@ void Catalog::checkVersion()
         const qint64 v = q.step() ? q.integer(0) : -1;
         if (v != m_versions[i]) {
             m_versions[i] = v;
-            m_cache.clear();
+            invalidate();
         }
     }
 }
@@ -156,7 +156,7 @@ void Catalog::remove(const TableMeta &t)
     SqlStmt d(m_db, QStringLiteral("DELETE FROM %1__tsql_tables WHERE sqlname = ?1").arg(p));
     d.bind(1, t.sqlName);
     d.step();
-    m_cache.clear();
+    invalidate();
 }
 
 void Catalog::save(const TableMeta &t)
@@ -214,7 +214,7 @@ void Catalog::save(const TableMeta &t)
         x.bind(4, m.columns.join(u'\x1f'));
         x.step();
     }
-    m_cache.clear();
+    invalidate();
 }
 
 qint64 Catalog::identityCurrent(const TableMeta &t)

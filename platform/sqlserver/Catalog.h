@@ -88,7 +88,13 @@ public:
     bool exists(const QString &schema, const QString &name) { return find(schema, name) != nullptr; }
     void save(const TableMeta &t); // replaces the entry
     void remove(const TableMeta &t);
-    void invalidate() { m_cache.clear(); }
+    void invalidate()
+    {
+        m_cache.clear();
+        ++m_generation;
+    }
+    // Changes whenever what was read may be stale (compiled statements depend on it).
+    qint64 generation() const { return m_generation; }
     // Forgets what it read when another connection changed a schema since.
     void checkVersion();
 
@@ -110,6 +116,7 @@ private:
     sqlite3 *m_db;
     QHash<QString, TableMetaP> m_cache; // misses too (null)
     qint64 m_versions[2] = {-1, -1};
+    qint64 m_generation = 0;
 };
 
 } // namespace sqlserver

@@ -288,10 +288,12 @@ QString Compiler::literalSql(const Value &v, const TypeInfo &t)
     return QStringLiteral("NULL");
 }
 
-Typed Compiler::bindValue(const Value &v, const TypeInfo &t)
+Typed Compiler::bindValue(const Value &v, const TypeInfo &t, BindSource source)
 {
     Typed r;
     r.type = t;
+    source.type = t;
+    m_sources.push_back(source);
     m_binds.push_back(toStored(v, t));
     r.sql = QStringLiteral("?%1").arg(m_binds.size());
     return r;
@@ -764,9 +766,6 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
     if (orderBy && !orderBy->empty())
         parts.order = orderClause(*orderBy, parts.names, parts.items, &scope);
     if (c.top) {
-        QStringList cols;
-        for (int i = 0; i < parts.items.size(); ++i)
-            cols << parts.items[i].sql;
         parts.limit = topLimit(c.top, c.topPercent,
                                QStringLiteral("SELECT 1") + tail, scope);
     }
@@ -782,7 +781,7 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
         const Expr &e = *o.expr;
         if (e.kind == Expr::Literal) {
             if (const auto *i = std::get_if<qint64>(&e.value.data)) {
-                if (*i < 1 || *i > items.size())
+                if (*i < 1 || *i > qint64(items.size()))
                     raise(108, QStringLiteral("ORDER BY 位置号 %1 超出了选择列表中项数的范围。").arg(*i));
                 term = QString::number(*i);
             } else {
@@ -863,7 +862,7 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
         out.sql = sqls[0];
     } else {
         QString sql = sqls[0];
-        for (size_t i = 1; i < sqls.size(); ++i)
+        for (qsizetype i = 1; i < sqls.size(); ++i)
             sql += u' ' + qr.setOps[i - 1] + u' ' + sqls[i];
         if (!qr.orderBy.empty()) {
             std::vector<Typed> items;
@@ -936,7 +935,12 @@ Typed Compiler::condition(const Expr &e, Scope &scope)
         return t;
     case Expr::Func:
         if (e.name == QLatin1String("update"))
-            return Typed{QStringLiteral("(%1 = 1)").arg(t.sql), t.type};
+        {
+            Typed r;
+            r.sql = QStringLiteral("(%1 = 1)").arg(t.sql);
+            r.type = t.type;
+            return r;
+        }
         [[fallthrough]];
     default:
         raise(4145, QStringLiteral("在应使用条件的上下文(在“%1”附近)中指定了非布尔类型的表达式。").arg(t.sql.left(30)));
@@ -1303,7 +1307,6 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     Typed r;
     for (const Typed &t : a)
         r.aggregate = r.aggregate || t.aggregate;
-    const TypeInfo nv = nvarcharType(4000);
     const TypeInfo ti = intType();
     const TypeInfo dt = makeType(SqlType::DateTime);
     auto text = [&](const Typed &t) {
@@ -1676,14 +1679,15 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     }
     if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
         TypeInfo t;
-        Value v = m_host->systemVariable(n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
-                                                                              : QStringLiteral("@@identity"), &t);
-        return bindValue(v, t);
+        const QString name = n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
+                                                                  : QStringLiteral("@@identity");
+        Value v = m_host->systemVariable(name, &t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
     }
     if (n == QLatin1String("host_name") || n == QLatin1String("app_name")) {
         TypeInfo t;
         Value v = m_host->systemVariable(QStringLiteral("@@") + n, &t);
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, QStringLiteral("@@") + n, 0, t});
     }
     if (n == QLatin1String("__default"))
         raise(ErrSyntaxKeyword, QStringLiteral("关键字“DEFAULT”附近有语法错误。"));
@@ -1699,7 +1703,7 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         r.literal = true;
         r.constant = e.value;
         r.nullable = e.value.isNull();
-        r.sql = literalSql(e.value, e.type);
+        r.sql = literalSql(e.value, r.type);
         return r;
     }
     case Expr::Column:
@@ -1709,19 +1713,19 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         Value v;
         if (!m_host->variable(e.name, &t, &v))
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(e.name));
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::Variable, e.name, 0, t});
     }
     case Expr::SysVar: {
         TypeInfo t;
         Value v = m_host->systemVariable(e.name, &t);
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, e.name, 0, t});
     }
     case Expr::Param: {
         TypeInfo t;
         Value v;
         if (!m_host->parameter(e.paramIndex, &t, &v))
             raise(8178, QStringLiteral("参数化查询需要参数 %1，但未提供该参数。").arg(e.paramIndex + 1));
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::Parameter, QString(), e.paramIndex, t});
     }
     case Expr::Unary: {
         Typed x = expr(*e.args[0], scope);

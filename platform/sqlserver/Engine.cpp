@@ -601,10 +601,78 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
 // ---------------------------------------------------------------------------------------------
 // SELECT
 
+static bool sameType(const TypeInfo &a, const TypeInfo &b)
+{
+    return a.type == b.type && a.length == b.length && a.precision == b.precision && a.scale == b.scale;
+}
+
+bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
+{
+    binds->clear();
+    for (int i = 0; i < c.sources.size(); ++i) {
+        const BindSource &src = c.sources[i];
+        TypeInfo t;
+        Value v;
+        switch (src.kind) {
+        case BindSource::Constant:
+            binds->push_back(c.binds[i]);
+            continue;
+        case BindSource::Variable:
+            if (!variable(src.name, &t, &v) || !sameType(t, src.type))
+                return false;
+            break;
+        case BindSource::SystemVariable:
+            v = systemVariable(src.name, &t);
+            break;
+        case BindSource::Parameter:
+            if (!parameter(src.index, &t, &v) || !sameType(t, src.type))
+                return false;
+            break;
+        }
+        binds->push_back(toStored(v, src.type));
+    }
+    return true;
+}
+
+void Session::Impl::bumpSchema()
+{
+    execSql(db, QStringLiteral("DROP VIEW IF EXISTS db.__tsql_bump; CREATE VIEW db.__tsql_bump AS SELECT 1"));
+    catalog->invalidate();
+}
+
 void Session::Impl::select(const Stmt &s)
 {
+    // a SELECT that ran before runs again without being compiled again
+    const bool cacheable = currentBatch && procDepth == 0 && triggerStack.empty();
+    if (cacheable) {
+        auto it = selectCache.find(&s);
+        if (it != selectCache.end() && it->generation == catalog->generation() &&
+            it->owner.lock() == currentBatch) {
+            QVector<Stored> binds;
+            if (rebind(*it, &binds)) {
+                Compiler c(this);
+                c.setBinds(binds);
+                ResultSet rs = runQuery(it->query.sql, c, it->query.columns);
+                rowCount = rs.rows.size();
+                result->resultSets.push_back(std::move(rs));
+                return;
+            }
+        }
+    }
     Compiler c(this);
+    readSystemTable = false;
     CompiledQuery q = c.query(*s.query);
+    if (cacheable && !readSystemTable) {
+        CachedSelect entry;
+        entry.query = q;
+        entry.sources = c.bindSources();
+        entry.binds = c.binds();
+        entry.generation = catalog->generation();
+        entry.owner = currentBatch;
+        if (selectCache.size() >= 512)
+            selectCache.clear();
+        selectCache.insert(&s, entry);
+    }
     ResultSet rs = runQuery(q.sql, c, q.columns);
     rowCount = rs.rows.size();
     result->resultSets.push_back(std::move(rs));
@@ -740,6 +808,8 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
     QStringList names;
     for (const ColumnMeta &m : t.columns)
         names << quoteId(m.name);
@@ -1442,6 +1512,8 @@ void Session::Impl::createTable(const Stmt &s)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
 }
 
 void Session::Impl::createIndexes(const TableMeta &t)

@@ -54,6 +54,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
+    QSet<QString> globalTemps;    // ##tables this session made: they end with it
 
     // identity values handed out by the running statement: key -> (table, current)
     struct IdentityState
@@ -70,6 +71,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::optional<SqlError> firstError;
 
     void useDatabase(const QString &name);
+    void dropGlobalTemps();
 
     // Server statements, system procedures, databases, sessions, BACKUP/RESTORE and
     // OPENROWSET (ServerStatements.cpp, SystemProcedures.cpp, Databases.cpp, Backup.cpp,
@@ -149,6 +151,21 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
+
+    // Compiled SELECT statements of the batch texts kept in parsedBatches, by statement.
+    struct CachedSelect
+    {
+        CompiledQuery query;
+        QVector<BindSource> sources;
+        QVector<Stored> binds;
+        qint64 generation = -1;
+        std::weak_ptr<Batch> owner;
+    };
+    QHash<const Stmt *, CachedSelect> selectCache;
+    std::shared_ptr<Batch> currentBatch;
+    bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
+    bool rebind(const CachedSelect &c, QVector<Stored> *binds);
+    void bumpSchema(); // lets other sessions see a changed view, procedure or trigger
 
     // Prepared statements by their SQL, reused while not running.
     QHash<QString, std::shared_ptr<SqlStmt>> statements;

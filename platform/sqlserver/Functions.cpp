@@ -53,7 +53,7 @@ static UCollator *collator()
         if (!shared)
             return nullptr;
         UErrorCode status = U_ZERO_ERROR;
-        clone.c = ucol_safeClone(shared, nullptr, nullptr, &status);
+        clone.c = ucol_clone(shared, &status);
         if (U_FAILURE(status))
             clone.c = nullptr;
     }

@@ -486,14 +486,12 @@ private:
                 p.name = next().text;
                 accept("as");
                 p.type = dataType();
-                if (accept("varying"))
-                    ;
+                accept("varying");
                 if (acceptOp("="))
                     p.defaultExpr = expr();
                 if (accept("output") || accept("out"))
                     p.output = true;
-                if (accept("readonly"))
-                    ;
+                accept("readonly");
                 s->params.push_back(p);
                 if (!acceptOp(","))
                     break;

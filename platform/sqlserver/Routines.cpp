@@ -120,6 +120,7 @@ void Session::Impl::createView(const Stmt &s)
     o.kind = QStringLiteral("V");
     o.text = s.text;
     catalog->saveObject(o);
+    bumpSchema();
 }
 
 void Session::Impl::createProc(const Stmt &s)
@@ -143,6 +144,7 @@ void Session::Impl::createProc(const Stmt &s)
     o.kind = QStringLiteral("P");
     o.text = s.text;
     catalog->saveObject(o);
+    bumpSchema();
 }
 
 void Session::Impl::createTrigger(const Stmt &s)
@@ -164,6 +166,7 @@ void Session::Impl::createTrigger(const Stmt &s)
     o.parent = t->sqlName;
     o.text = s.text;
     catalog->saveObject(o);
+    bumpSchema();
 }
 
 void Session::Impl::dropObjects(const Stmt &s)
@@ -178,6 +181,7 @@ void Session::Impl::dropObjects(const Stmt &s)
             raise(ErrCannotDrop, QStringLiteral("无法对 %1 '%2' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(what, n.text()));
         catalog->removeObject(*o);
     }
+    bumpSchema();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,6 +701,7 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
     }
     if (which == None)
         return nullptr;
+    readSystemTable = true;
     auto t = std::make_shared<TableMeta>();
     t->db = QStringLiteral("temp");
     t->schema = QStringLiteral("dbo");

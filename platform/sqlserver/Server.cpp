@@ -147,6 +147,7 @@ void Session::close()
         return;
     m_impl->open = false;
     m_impl->statements.clear();
+    m_impl->dropGlobalTemps();
     if (m_impl->db) {
         sqlite3_close_v2(m_impl->db);
         m_impl->db = nullptr;
@@ -185,12 +186,30 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
 Session::Impl::~Impl()
 {
     statements.clear();
+    dropGlobalTemps();
     {
         QMutexLocker lock(&server->impl()->mutex);
         server->impl()->sessions.remove(spid);
     }
     if (db)
         sqlite3_close_v2(db);
+}
+
+void Session::Impl::dropGlobalTemps()
+{
+    if (!db)
+        return;
+    for (const QString &name : std::as_const(globalTemps)) {
+        try {
+            if (TableMetaP t = catalog->find(QStringLiteral("dbo"), name)) {
+                execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(t->qualified()));
+                catalog->remove(*t);
+            }
+        } catch (const SqlError &) {
+            // another session is using it: it stays until the server starts again
+        }
+    }
+    globalTemps.clear();
 }
 
 void Session::Impl::useDatabase(const QString &name)
@@ -498,16 +517,20 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             lastError = e.number();
             throw;
         }
-        if (parsedBatches.size() >= 256)
+        if (parsedBatches.size() >= 256) {
             parsedBatches.clear();
+            selectCache.clear();
+        }
         parsedBatches.insert(batch, b);
     }
+    currentBatch = b;
     try {
         runBlock(b->statements);
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
     }
+    currentBatch.reset();
     // variables live for one batch
     vars.clear();
     if (firstError)

@@ -4,8 +4,11 @@
 #include "sqlserver/SqlServer.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace sqlserver;
 
@@ -110,6 +113,9 @@ TEST_F(SqlServerTest, OpenReturnsTheSameServerAndTempTablesArePerSession)
     const BatchResult r = other->execute(QStringLiteral("select a from ##g"));
     EXPECT_EQ(r.resultSets[0].rows.size(), 1);
     other->execute(QStringLiteral("create table #w (b nvarchar(5))"));
+    // a ##table ends with the session that made it
+    session->close();
+    EXPECT_THROW(other->execute(QStringLiteral("select a from ##g")), SqlError);
 }
 
 } // namespace
@@ -276,6 +282,67 @@ TEST_F(SqlServerTest, DeepNestingIsRefusedAndDefinitionsPersist)
     session = server->connect(QString(), QString());
     const BatchResult r = session->execute(QStringLiteral("exec keep"));
     EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 20);
+}
+
+} // namespace
+
+namespace {
+
+// Sessions on different threads write the same table: every insert lands once, identity
+// values are never given twice.
+TEST_F(SqlServerTest, SessionsOnThreadsShareTheServer)
+{
+    session->execute(QStringLiteral("create table shared (id int identity primary key, who nvarchar(10), n int)"));
+    std::atomic<int> failures{0};
+    auto work = [&](const QString &who) {
+        auto s = server->connect(QString(), QString());
+        for (int i = 0; i < 40; ++i) {
+            try {
+                s->execute(QStringLiteral("insert shared (who, n) values (N'%1', %2)"
+                                          " select count(*) from shared where who = N'%1'").arg(who).arg(i));
+                s->execute(QStringLiteral("select who from shared order by who"));
+            } catch (const SqlError &) {
+                ++failures;
+            }
+        }
+    };
+    QThread *a = QThread::create(work, QStringLiteral("张三"));
+    QThread *b = QThread::create(work, QStringLiteral("李四"));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    EXPECT_EQ(failures.load(), 0);
+    const BatchResult r = session->execute(QStringLiteral("select count(*), count(distinct id), max(id) from shared"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 80);
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][1].data), 80);
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][2].data), 80);
+}
+
+} // namespace
+
+namespace {
+
+// A text run again reuses its compiled form with the values of the moment.
+TEST_F(SqlServerTest, RepeatedTextsTakeTheirValuesEachTime)
+{
+    session->execute(QStringLiteral("create table r (k int, v nvarchar(10)) insert r values (1, 'one'), (2, 'two')"));
+    const QString text = QStringLiteral("select v from r where k = ?");
+    auto one = [&](const Value &p, const TypeInfo &t) {
+        const BatchResult r = session->execute(text, {p}, {t});
+        return r.resultSets[0].rows.isEmpty() ? QString() : std::get<QString>(r.resultSets[0].rows[0][0].data);
+    };
+    const TypeInfo intT{SqlType::Int, 0, 10, 0};
+    const TypeInfo textT{SqlType::NVarChar, 10, 0, 0};
+    EXPECT_EQ(one(Value{qint64(1)}, intT), QStringLiteral("one"));
+    EXPECT_EQ(one(Value{qint64(2)}, intT), QStringLiteral("two"));
+    EXPECT_EQ(one(Value{QStringLiteral("1")}, textT), QStringLiteral("one"));
+    const QString withVar = QStringLiteral("declare @k int set @k = (select max(k) from r) select v from r where k = @k");
+    EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("two"));
+    session->execute(QStringLiteral("insert r values (3, 'three')"));
+    EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("three"));
 }
 
 } // namespace
