@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -154,26 +155,25 @@ void CMainFrame::OnFormParamsMain()
 
 bool CMainFrame::OnClose()
 {
-    // The active screen first, then the one that becomes active, until none is left or one
-    // refuses. A screen whose close did not take it away counts as refusing, so the loop
-    // always ends.
-    for (;;) {
-        QList<QMdiSubWindow *> open;
-        for (QMdiSubWindow *s : m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder)) {
-            if (!s->isHidden())
-                open << s;
-        }
-        if (open.isEmpty())
-            break;
-        QMdiSubWindow *screen = m_mdiArea->activeSubWindow();
-        if (!open.contains(screen))
-            screen = open.last();
+    // The active screen first, then the one that was active before it, and so on (the order
+    // in which the screens come to the front when the one before them closes), until none is
+    // left or one refuses. A screen that is still there after its close counts as refusing.
+    QList<QPointer<QMdiSubWindow>> order;
+    for (QMdiSubWindow *s : m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder))
+        order.prepend(s);
+    if (QMdiSubWindow *active = m_mdiArea->activeSubWindow()) {
+        order.removeAll(active);
+        order.prepend(active);
+    }
+    for (const QPointer<QMdiSubWindow> &screen : order) {
+        if (!screen || screen->isHidden())
+            continue;
         bool closed;
         if (auto *frame = qobject_cast<CChildFrame *>(screen->widget()))
             closed = frame->CloseScreen();
         else
             closed = screen->close();
-        if (!closed || (m_mdiArea->subWindowList().contains(screen) && !screen->isHidden()))
+        if (!closed || (screen && m_mdiArea->subWindowList().contains(screen) && !screen->isHidden()))
             return false;
     }
 
