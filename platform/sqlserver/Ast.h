@@ -11,6 +11,7 @@ namespace sqlserver {
 struct Expr;
 struct Query;
 struct Stmt;
+struct ServerStmt; // ServerStatements.h
 using ExprP = std::shared_ptr<Expr>;
 using QueryP = std::shared_ptr<Query>;
 using StmtP = std::shared_ptr<Stmt>;
@@ -67,6 +68,7 @@ struct Expr
     ExprP elseExpr;
     int paramIndex = 0;
     int pos = 0; // offset in the batch, for messages
+    int depth = 1; // of the tree below, this node included
 };
 
 struct TableRef;
@@ -82,6 +84,8 @@ struct TableRef
     QString joinType; // INNER, LEFT, RIGHT, FULL, CROSS
     TableRefP left, right;
     ExprP on;
+
+    QStringList rowset; // OPENROWSET's provider, provider string and query
 };
 
 struct SelectItem
@@ -174,6 +178,7 @@ struct Stmt
         Print,
         Raiserror,
         Use,
+        Server, // ServerStatements.h: databases, system procedures, KILL, BACKUP, RESTORE
         Empty,
         Unsupported,
         CreateView,    // target, query, viewColumns; alter
@@ -280,6 +285,9 @@ struct Stmt
     std::vector<ExprP> args;
 
     QString text; // the statement's source text
+
+    // Server statements (ServerStatements.h)
+    std::shared_ptr<const ServerStmt> server;
 };
 
 struct Batch

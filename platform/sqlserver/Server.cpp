@@ -81,6 +81,11 @@ std::shared_ptr<Server> Server::open(const QString &dataFolder)
         }
         sqlite3_close(db);
     }
+    try {
+        server->m_impl->logins = std::make_unique<Logins>(folder);
+    } catch (const SqlError &e) {
+        server->m_impl->loginsError = e.message(); // every connection fails with it
+    }
     g_servers[folder] = server;
     return server;
 }
@@ -103,16 +108,15 @@ QString Server::dataFolder() const { return m_impl->folder; }
 std::unique_ptr<Session> Server::connect(const QString &login, const QString &password,
                                          const QString &database)
 {
-    Q_UNUSED(password); // logins and their checks come with the login catalog
-    QString user = login;
-    if (user.isEmpty()) {
-        // the integrated login: the operating-system user
-        if (const passwd *pw = getpwuid(getuid()))
-            user = QString::fromLocal8Bit(pw->pw_name);
-        if (user.isEmpty())
-            user = QString::fromLocal8Bit(qgetenv("USER"));
-    }
-    const QString dbName = database.isEmpty() ? QStringLiteral("master") : database;
+    // the login is checked (Logins.h); an empty one is the integrated login
+    if (!m_impl->logins)
+        raise(4060, m_impl->loginsError, 11);
+    const QString user = m_impl->logins->authenticate(login, password);
+    Logins::Login info;
+    m_impl->logins->find(user, &info);
+    if (database.isEmpty() && m_impl->databaseFile(info.defaultDatabase).isEmpty())
+        raise(4064, QStringLiteral("无法打开用户默认数据库。登录失败。"), 11);
+    const QString dbName = database.isEmpty() ? info.defaultDatabase : database;
     auto impl = std::make_unique<Session::Impl>(shared_from_this(), user, dbName);
     return std::unique_ptr<Session>(new Session(std::move(impl)));
 }
@@ -142,6 +146,8 @@ void Session::close()
     if (!m_impl->open)
         return;
     m_impl->open = false;
+    m_impl->statements.clear();
+    m_impl->dropGlobalTemps();
     if (m_impl->db) {
         sqlite3_close_v2(m_impl->db);
         m_impl->db = nullptr;
@@ -168,15 +174,19 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
     const QString tempdb = QDir(si->folder).filePath(QStringLiteral("tempdb.sqlite"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS tempdb").arg(quoteText(tempdb)));
     execSql(db, QStringLiteral("PRAGMA tempdb.journal_mode=WAL"));
+    execSql(db, QStringLiteral("PRAGMA tempdb.synchronous=OFF"));
     Catalog::ensure(db, QStringLiteral("tempdb"));
     useDatabase(dbName);
     QMutexLocker lock(&si->mutex);
     spid = si->nextSpid++;
     si->sessions.insert(spid, this);
+    sharedDatabase = database;
 }
 
 Session::Impl::~Impl()
 {
+    statements.clear();
+    dropGlobalTemps();
     {
         QMutexLocker lock(&server->impl()->mutex);
         server->impl()->sessions.remove(spid);
@@ -185,16 +195,38 @@ Session::Impl::~Impl()
         sqlite3_close_v2(db);
 }
 
+void Session::Impl::dropGlobalTemps()
+{
+    if (!db)
+        return;
+    for (const QString &name : std::as_const(globalTemps)) {
+        try {
+            if (TableMetaP t = catalog->find(QStringLiteral("dbo"), name)) {
+                execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(t->qualified()));
+                catalog->remove(*t);
+            }
+        } catch (const SqlError &) {
+            // another session is using it: it stays until the server starts again
+        }
+    }
+    globalTemps.clear();
+}
+
 void Session::Impl::useDatabase(const QString &name)
 {
     const QString file = server->impl()->databaseFile(name);
     if (file.isEmpty())
         raise(911, QStringLiteral("数据库“%1”不存在。请确保正确地输入了该名称。").arg(name));
+    checkDatabaseAccess(name); // Databases.cpp
     if (!database.isEmpty())
         execSql(db, QStringLiteral("DETACH DATABASE db"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
     execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
+    // WAL with NORMAL sync: a commit is durable against crashes of the program; a power cut may
+    // lose the last commits but never corrupts the file
+    execSql(db, QStringLiteral("PRAGMA db.synchronous=NORMAL"));
     Catalog::ensure(db, QStringLiteral("db"));
+    ensureSystemViews(QStringLiteral("db"));
     const QString base = QFileInfo(file).fileName();
     database = base.left(base.size() - 7);
     catalog->invalidate();
@@ -226,6 +258,7 @@ qint64 Session::Impl::nextIdentity(const QString &key)
     Decimal d;
     d.units = it->current;
     lastIdentity.data = d;
+    scopeIdentity.data = d;
     return it->current;
 }
 
@@ -310,10 +343,18 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
     const QString db = name.database();
     if (!db.isEmpty() && db.compare(database, Qt::CaseInsensitive) != 0 &&
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
-        raise(ErrUnsupported, QStringLiteral("此服务器不支持引用其他数据库的对象 %1。").arg(name.text()));
+        return findInDatabase(name); // Databases.cpp
+    if (TableMetaP v = serverView(name, QStringLiteral("db"), database)) // Databases.cpp
+        return v;
     QString schema = name.schema();
-    if (schema.isEmpty())
+    if (schema.isEmpty()) {
+        // an unqualified name is the user's own object first, then dbo's
+        if (!login.isEmpty() && login.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 &&
+            login.compare(QLatin1String("sa"), Qt::CaseInsensitive) != 0 && !name.name().startsWith(u'#'))
+            if (TableMetaP own = catalog->find(login, name.name()))
+                return own;
         schema = QStringLiteral("dbo");
+    }
     TableMetaP t = catalog->find(schema, name.name());
     if (!t && schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 && name.schema().isEmpty())
         t = catalog->find(QStringLiteral("dbo"), name.name());
@@ -336,7 +377,7 @@ bool Session::Impl::parameter(int index, TypeInfo *type, Value *value)
         return false;
     *value = (*params)[index];
     if (paramTypes && index < paramTypes->size() && (*paramTypes)[index].type != SqlType::Null) {
-        *type = (*paramTypes)[index];
+        *type = storageType((*paramTypes)[index]);
     } else {
         // a type from the value
         const ValueData &d = value->data;
@@ -366,6 +407,10 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
         *type = decimalType(38, 0);
         return lastIdentity;
     }
+    if (n == QLatin1String("scope_identity()")) {
+        *type = decimalType(38, 0);
+        return scopeIdentity;
+    }
     if (n == QLatin1String("@@rowcount")) {
         *type = intType();
         v.data = rowCount;
@@ -383,7 +428,8 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("@@trancount")) {
         *type = intType();
-        v.data = qint64(tranCount);
+        // a trigger runs inside its statement's transaction
+        v.data = qint64(tranCount == 0 && !triggerStack.empty() ? 1 : tranCount);
         return v;
     }
     if (n == QLatin1String("@@nestlevel")) {
@@ -427,8 +473,17 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
 
 BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt)
 {
+    QMutexLocker runningLock(&running); // KILL waits for no one: Sessions in Databases.cpp
+    if (killed && db) {
+        QMutexLocker serverLock(&server->impl()->mutex);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        open = false;
+    }
+    if (killed)
+        raise(10054, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"), 20);
     if (!open || !db)
-        raise(ErrUnsupported + 0, QStringLiteral("连接已关闭。"), 20);
+        raise(233, QStringLiteral("连接已关闭。"), 20);
     BatchResult out;
     result = &out;
     params = p;
@@ -444,19 +499,38 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             s->paramTypes = nullptr;
         }
     } reset{this};
-    Batch b;
-    try {
-        b = parseBatch(batch);
-    } catch (const SqlError &e) {
-        lastError = e.number();
-        throw;
+    beginBatch(batch); // databases of three-part names (Databases.cpp)
+    struct EndBatch
+    {
+        Impl *s;
+        ~EndBatch() { s->endBatch(); }
+    } endBatchGuard{this};
+    // parsed batches are kept: programs run the same texts again and again
+    std::shared_ptr<Batch> b;
+    auto cached = parsedBatches.find(batch);
+    if (cached != parsedBatches.end()) {
+        b = cached.value();
+    } else {
+        try {
+            b = std::make_shared<Batch>(parseBatch(batch));
+        } catch (const SqlError &e) {
+            lastError = e.number();
+            throw;
+        }
+        if (parsedBatches.size() >= 256) {
+            parsedBatches.clear();
+            selectCache.clear();
+        }
+        parsedBatches.insert(batch, b);
     }
+    currentBatch = b;
     try {
-        runBlock(b.statements);
+        runBlock(b->statements);
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
     }
+    currentBatch.reset();
     // variables live for one batch
     vars.clear();
     if (firstError)

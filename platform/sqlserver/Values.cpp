@@ -50,7 +50,7 @@ bool continuesBatch(int number)
     case 109:
         return true;
     default:
-        return false;
+        return number >= 15000 && number < 16000; // errors of the system procedures
     }
 }
 
@@ -150,6 +150,15 @@ TypeInfo decimalType(int precision, int scale)
     return makeType(SqlType::Decimal, 0, precision, scale);
 }
 TypeInfo nvarcharType(int length) { return makeType(SqlType::NVarChar, length); }
+
+TypeInfo storageType(const TypeInfo &declared)
+{
+    TypeInfo t = declared;
+    if ((t.type == SqlType::Decimal || t.type == SqlType::Numeric) && t.precision > kMaxStoredPrecision &&
+        t.scale > 8)
+        t.scale = 8;
+    return t;
+}
 
 bool typeFromName(const QString &name, TypeInfo *out)
 {
