@@ -38,7 +38,8 @@ const QString kCliuseinfo = QStringLiteral("cliuseinfo");
 // The maker's web site. Its host is ours to choose; the help page's path and the service
 // page's query are the program's own. The help address can be set in [system] help.
 const QString kMakerSite = QStringLiteral("http://www.velmora.example");
-const QString kOnlineServicePage = kMakerSite + QStringLiteral("/kservice/kservice.asp?edit=server");
+const QString kOnlineServicePage =
+    kMakerSite + QStringLiteral("/kservice/kservice.asp?edit=server");
 const QString kOnlineHelpPage = kMakerSite + QStringLiteral("/khelp/khelp.asp");
 
 const QString kDefaultConfigWarning =
@@ -56,8 +57,8 @@ const char *const kDeliveredFolders[][2] = {
 // A question with OK and Cancel (OK the default button); true for OK.
 bool askOkCancel(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, CMainFrame::APPLICATION_TITLE, text, QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, CMainFrame::APPLICATION_TITLE, text,
+                    QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton *ok = box.addButton(kOk, QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(kCancel, QMessageBox::RejectRole);
@@ -106,8 +107,9 @@ void CMainFrame::OnDefaultConfig()
                                      g_appDir + u'\\' + QString::fromLatin1(folders[1]));
     }
     // The designer sees the working folders, everyone else has them hidden.
-    const QString attrib = g_userName == DESIGNER_ACCOUNT ? QStringLiteral("Cmd.exe /C attrib -h   ")
-                                                          : QStringLiteral("Cmd.exe /C attrib +h   ");
+    const QString attrib = g_userName == DESIGNER_ACCOUNT
+                               ? QStringLiteral("Cmd.exe /C attrib -h   ")
+                               : QStringLiteral("Cmd.exe /C attrib +h   ");
     for (const char *folder : {"inifo", "html", "usepicture"})
         shell::startHidden(attrib + QString::fromLatin1(folder));
     // The design waits 500 ms here for the attrib commands; they are no-ops on this system
@@ -173,7 +175,9 @@ bool CMainFrame::OnClose()
             closed = frame->CloseScreen();
         else
             closed = screen->close();
-        if (!closed || (screen && m_mdiArea->subWindowList().contains(screen) && !screen->isHidden()))
+        const bool stays = screen && m_mdiArea->subWindowList().contains(screen)
+                           && !screen->isHidden();
+        if (!closed || stays)
             return false;
     }
 

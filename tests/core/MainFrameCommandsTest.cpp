@@ -233,7 +233,8 @@ TEST_P(FramePages, OpensTheAddressWithTheShell)
     ASSERT_EQ(opened.size(), 1);
     const QString expected = QString::fromUtf8(c.expected);
     if (expected.startsWith(u'*'))
-        EXPECT_TRUE(opened[0].startsWith(QStringLiteral("http://")) && opened[0].endsWith(expected.mid(1)))
+        EXPECT_TRUE(opened[0].startsWith(QStringLiteral("http://"))
+                    && opened[0].endsWith(expected.mid(1)))
             << opened[0].toStdString();
     else
         EXPECT_EQ(opened[0], expected);
@@ -269,7 +270,8 @@ protected:
     }
     void write(const char *relative, const QByteArray &bytes)
     {
-        ASSERT_TRUE(testsupport::writeFile(dir.path() + u'/' + QString::fromLatin1(relative), bytes));
+        const QString path = dir.path() + u'/' + QString::fromLatin1(relative);
+        ASSERT_TRUE(testsupport::writeFile(path, bytes));
     }
     QByteArray read(const char *relative)
     {
