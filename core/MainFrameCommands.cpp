@@ -54,10 +54,11 @@ const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等�
 const char *const kDeliveredFolders[][2] = {
     {"inifo1", "inifo"}, {"html1", "html"}, {"usepicture1", "usepicture"}};
 
-// A question with OK and Cancel (OK the default button); true for OK.
+// The program's message box as a question with OK and Cancel (OK the default button); true
+// for OK.
 bool askOkCancel(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, CMainFrame::APPLICATION_TITLE, text,
+    QMessageBox box(QMessageBox::NoIcon, CMainFrame::APPLICATION_TITLE, text,
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton *ok = box.addButton(kOk, QMessageBox::AcceptRole);
