@@ -213,6 +213,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // The screens go with the base class, after this part of the frame is gone: their
+    // activation signals must no longer reach it.
+    if (m_mdiArea)
+        disconnect(m_mdiArea, nullptr, this, nullptr);
     // A statistics run still going on finishes before the frame goes.
     if (m_statisticsThread) {
         m_statisticsThread->wait();
