@@ -124,7 +124,8 @@ protected:
     virtual void OnSystemReset() {}
     virtual void OnPrintSetup() {}
     virtual void OnMainPicture() {}
-    virtual void OnDbConsole() {}
+    // The SQL console, modal; only for the administrator and the designer.
+    virtual void OnDbConsole();
     virtual void OnDataDictionary() {}
     virtual void OnRightsTable() {}
     virtual void OnFormParamsMain() {}
