@@ -361,6 +361,7 @@ TEST_F(AccountsTest, EscapeOrAnEmptyNameChangesNothing)
         EXPECT_TRUE(rename(QStringLiteral("erin"), c.text, c.key).isEmpty());
         EXPECT_EQ(listed(), QStringList{"erin"});
         EXPECT_EQ(value(accounts), "4");
+        EXPECT_TRUE(dialog()->isVisible()); // Esc ends the edit, not the dialog
     }
 }
 
