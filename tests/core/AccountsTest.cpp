@@ -448,8 +448,9 @@ TEST_F(AccountsTest, ANameLongerThanTheKeyIsRefusedBeforeAnythingIsMade)
     uses({name});
     EXPECT_EQ(add(name), QStringList{"用户名称不可超过16个字符。"});
     EXPECT_EQ(listed(), QStringList{"   "});
-    if (m_hasLogins)
+    if (m_hasLogins) {
         EXPECT_FALSE(hasLogin(name));
+    }
     EXPECT_FALSE(query(QStringLiteral("select count(*) from ") + name).has_value());
 }
 
