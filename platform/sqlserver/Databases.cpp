@@ -160,7 +160,10 @@ void Session::Impl::beginBatch(const QString &batch)
         try {
             checkDatabaseAccess(name);
             execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(aliasFor(name))));
-            attachedDatabases << aliasFor(name);
+            {
+                QMutexLocker lock(&server->impl()->mutex); // sessionsIn reads the list
+                attachedDatabases << aliasFor(name);
+            }
             ensureDatabaseObjects(db, aliasFor(name));
         } catch (const SqlError &) {
             // findInDatabase reports the name when the batch uses it
@@ -181,11 +184,9 @@ void Session::Impl::endBatch()
         if (sqlite3_exec(db, QStringLiteral("DETACH DATABASE %1").arg(quoteId(a)).toUtf8().constData(), nullptr,
                          nullptr, nullptr) != SQLITE_OK)
             kept << a; // inside a transaction: later
-    attachedDatabases = kept;
-    if (!kept.isEmpty() || !rowsetTables.isEmpty())
-        catalog->invalidate();
     catalog->invalidate();
     QMutexLocker lock(&server->impl()->mutex);
+    attachedDatabases = kept;
     sharedDatabase = database;
 }
 
@@ -199,7 +200,10 @@ TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
             return nullptr;
         checkDatabaseAccess(dbName);
         execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(alias)));
-        attachedDatabases << alias;
+        {
+            QMutexLocker lock(&server->impl()->mutex);
+            attachedDatabases << alias;
+        }
         ensureDatabaseObjects(db, alias);
     }
     if (TableMetaP v = serverView(name, alias, dbName))
