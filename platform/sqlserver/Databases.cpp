@@ -175,6 +175,8 @@ void Session::Impl::endBatch()
 {
     if (!db)
         return;
+    if (rowsetTables.isEmpty() && attachedDatabases.isEmpty() && sharedDatabase == database)
+        return; // the common case costs nothing
     for (const QString &t : std::as_const(rowsetTables))
         sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteId(t)).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
@@ -184,7 +186,8 @@ void Session::Impl::endBatch()
         if (sqlite3_exec(db, QStringLiteral("DETACH DATABASE %1").arg(quoteId(a)).toUtf8().constData(), nullptr,
                          nullptr, nullptr) != SQLITE_OK)
             kept << a; // inside a transaction: later
-    catalog->invalidate();
+    if (kept != attachedDatabases)
+        catalog->invalidate();
     QMutexLocker lock(&server->impl()->mutex);
     attachedDatabases = kept;
     sharedDatabase = database;
@@ -194,6 +197,7 @@ TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
 {
     const QString dbName = name.database();
     const QString alias = aliasFor(dbName);
+    readSystemTable = true; // another database's catalog: the statement is not kept compiled
     if (!attachedDatabases.contains(alias)) {
         const QString file = server->impl()->databaseFile(dbName);
         if (file.isEmpty() || !sqlite3_get_autocommit(db))
