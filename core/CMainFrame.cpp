@@ -215,6 +215,10 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // The screens go with the base class, after this part of the frame is gone: their
+    // activation signals must no longer reach it.
+    if (m_mdiArea)
+        disconnect(m_mdiArea, nullptr, this, nullptr);
     // A statistics run still going on finishes before the frame goes.
     if (m_statisticsThread) {
         m_statisticsThread->wait();
@@ -721,6 +725,19 @@ bool CMainFrame::event(QEvent *e)
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *e)
 {
+    // The empty screen area paints the main-screen picture; without one it keeps its own
+    // background.
+    if (e->type() == QEvent::Paint && watched == m_mdiArea->viewport()) {
+        OnPaintMainFrame(m_mdiArea->viewport());
+        if (hasMainPicture())
+            return true;
+    }
+    // A maximised screen may cover the whole area so that it is not painted: its size is
+    // recorded when it changes as well.
+    if (e->type() == QEvent::Resize && watched == m_mdiArea->viewport()) {
+        QWidget *client = m_mdiArea->viewport();
+        g_mdiClientRect = QRect(client->mapToGlobal(QPoint(0, 0)), client->size());
+    }
     // Ctrl+F11 anywhere in the frame opens the error file; F11 alone goes on.
     if (e->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(e);

@@ -7,7 +7,10 @@
 
 #include "CommandTarget.h"
 
+#include "ado/Variant.h"
+
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 
@@ -92,6 +95,26 @@ public:
     // materials editions the pending stock documents.
     static bool ScreenCommandEnabled(int id);
 
+    // WM_CLOSE: closes the open screens one by one, the active one first, each through its
+    // close check; false when one refuses (it and the screens after it stay open, and so
+    // does the program). Then closes and releases the shared database objects.
+    bool OnClose();
+
+    // The main-screen picture. LoadMainPicture: the file of g_picturePath (empty: the
+    // application folder's qzmainpictur.jpg) read and decoded; on success the area is
+    // repainted and the path kept in [system] picturepath. ChooseMainPicture: g_picturePath
+    // becomes the file the user chooses, or empty after Cancel. InitMainPicture, the last
+    // step of the frame's creation at start: LoadMainPicture until a picture loads, the
+    // chooser between the attempts.
+    bool LoadMainPicture();
+    void ChooseMainPicture();
+    void InitMainPicture();
+    // m_pictureData decoded into m_picture; on failure m_pictureData becomes null.
+    bool DecodeMainPicture();
+    // True while a picture is held (m_pictureData not null); the empty area then shows it.
+    bool hasMainPicture() const;
+    const QImage &mainPicture() const { return m_picture; }
+
     // Runs a command through the router; false when no target took it.
     bool routeCommand(int id);
     // The idle update: enable states of the toolbar and menu-bar buttons, the wait cursor
@@ -118,24 +141,34 @@ protected:
     virtual void OnMonthEnd();         // A14, editions 300-399
 
     // Handlers of the fixed commands that later work fills in; each consumes its command.
-    virtual void OnOnlineService() {}
-    virtual void OnHelpOnline() {}
-    virtual void OnDefaultConfig() {}
     virtual void OnSystemReset() {}
-    virtual void OnPrintSetup() {}
-    virtual void OnMainPicture() {}
     // The SQL console, modal; only for the administrator and the designer.
     virtual void OnDbConsole();
-    virtual void OnDataDictionary() {}
-    virtual void OnRightsTable() {}
-    virtual void OnFormParamsMain() {}
+
+    // The fixed commands of the tools, design and help menus. A handler whose item an
+    // account test enables tests it again before it acts.
+    virtual void OnOnlineService();  // the maker's online service page
+    virtual void OnHelpOnline();     // the page of [system] help
+    virtual void OnDefaultConfig();  // the delivered settings folders over the working ones
+    virtual void OnPrintSetup();     // the system's printer set-up, nothing kept
+    virtual void OnDataDictionary(); // the configured screen 32936, designer only
+    virtual void OnRightsTable();    // the configured screen 32939, designer only
+    virtual void OnFormParamsMain(); // the print and format settings, program-wide part
+    // Command 32850: another main-screen picture chosen and shown; its path is kept in
+    // [system] picturepath only when it loads.
+    virtual void OnMainPicture();
     // ID_RUN_START_SQL: the after-login texts [start] order1 to order4, each once; failures
     // are ignored.
     virtual void OnRunStartSql();
 
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     QMenu *createPopupMenu() override;
+
+    // The file chooser of the main-screen picture (jpg and bmp files), opened in the current
+    // directory: the chosen path, or an empty text after Cancel.
+    QString RunPictureChooser();
 
 private:
     void createMenus();
@@ -150,6 +183,13 @@ private:
     // Dispatcher steps 2 to 7: fills g_openScreenRequest; false when nothing is to be made
     // (no caption, or the screen was open and is activated now).
     bool PrepareScreenRequest(int id);
+    // The paint of the empty screen area: records g_mdiClientRect, then DrawMainPicture.
+    void OnPaintMainFrame(QWidget *client);
+    void DrawMainPicture(QWidget *client);
+    void releaseSharedObjects();
+
+    ado::Variant m_pictureData = ado::Variant::null(); // the picture file's bytes; null: none
+    QImage m_picture;                                   // the decoded picture
 
     QMdiArea *m_mdiArea = nullptr;
     CommandRouter *m_router = nullptr;

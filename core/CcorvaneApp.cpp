@@ -113,6 +113,9 @@ bool CcorvaneApp::InitInstance()
         return false;
     }
     m_mainFrame->router()->setApplicationTarget(this);
+    // The last step of the frame's creation: the start goes on once a main-screen picture
+    // has loaded.
+    m_mainFrame->InitMainPicture();
     // The command line opens no document: the program registers no document type.
 
     CreateSharedObjects();

@@ -11,6 +11,7 @@
 #include "FormPane.h"
 #include "Globals.h"
 #include "Messages.h"
+#include "ModalHelpers.h"
 #include "TestSupport.h"
 #include "VisualLooks.h"
 
@@ -593,7 +594,10 @@ TEST_F(MainFrameTest, CommandsGoToTheActivePaneThenTheChildFrameThenTheMainFrame
     EXPECT_EQ(log, (QList<int>{ID_FORM_PARAMS, -ID_CLOSE_SCREEN, ID_FORM_SAVE}));
 
     // Pane 1 does not take the parameters command: the main frame's own entry does.
-    EXPECT_TRUE(frame.routeCommand(ID_FORM_PARAMS));
+    bool routed = false;
+    const QStringList shown = messagesDuring([&] { routed = frame.routeCommand(ID_FORM_PARAMS); });
+    EXPECT_TRUE(routed);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("“参数设置”尚未开放，请等待后续版本。")});
     EXPECT_EQ(log.size(), 3);
     EXPECT_TRUE(frame.routeCommand(32790));
     EXPECT_EQ(frame.menuItems, QList<int>{32790});

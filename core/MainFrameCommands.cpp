@@ -1,0 +1,222 @@
+// The main frame's own commands of the tools, design and help menus, and its close: the web
+// pages of the online service and the help, the delivered settings restored over the working
+// ones, the printer set-up, the designer's data-dictionary and rights-table screens, the
+// program-wide print and format settings, and the end of the program with its screens and
+// the shared database objects.
+
+#include "CChildFrame.h"
+#include "CMainFrame.h"
+#include "CcorvaneApp.h"
+#include "CommandIds.h"
+#include "DbShared.h"
+#include "Globals.h"
+#include "IniFiles.h"
+#include "MessageBox.h"
+#include "Paths.h"
+
+#include "ado/Connection.h"
+#include "ado/Command.h"
+#include "ado/Recordset.h"
+#include "shell/Shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kCliuseinfo = QStringLiteral("cliuseinfo");
+
+// The maker's web site. Its host is ours to choose; the help page's path and the service
+// page's query are the program's own. The help address can be set in [system] help.
+const QString kMakerSite = QStringLiteral("http://www.velmora.example");
+const QString kOnlineServicePage =
+    kMakerSite + QStringLiteral("/kservice/kservice.asp?edit=server");
+const QString kOnlineHelpPage = kMakerSite + QStringLiteral("/khelp/khelp.asp");
+
+const QString kDefaultConfigWarning =
+    QStringLiteral("警告！将清除本机上的全部设定且不可恢复。要继续吗?");
+const QString kOk = QStringLiteral("确定");
+const QString kCancel = QStringLiteral("取消");
+const QString kPrintSetupTitle = QStringLiteral("打印设置");
+const QString kParamsCaption = QStringLiteral("参数设置");
+const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
+
+// The delivered folders and the working folders they are copied over, in this order.
+const char *const kDeliveredFolders[][2] = {
+    {"inifo1", "inifo"}, {"html1", "html"}, {"usepicture1", "usepicture"}};
+
+// The program's message box as a question with OK and Cancel (OK the default button); true
+// for OK.
+bool askOkCancel(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, CMainFrame::APPLICATION_TITLE, text,
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *ok = box.addButton(kOk, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(kCancel, QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+// The print and format settings dialog (pagset) as the main frame opens it: mode 0, no
+// owning pane, entries 0 and 1 of its parameters empty, so that it edits only the
+// program-wide settings of cliuseinfo.ini. The dialog comes with the grid forms; until then
+// this says so.
+void RunPagsetPlaceholder(int openMode, QWidget *owner, const QString (&params)[10])
+{
+    Q_UNUSED(openMode);
+    Q_UNUSED(owner);
+    Q_UNUSED(params);
+    AfxMessageBox(kNotYetAvailable.arg(kParamsCaption));
+}
+
+} // namespace
+
+void CMainFrame::OnOnlineService()
+{
+    // Whatever the shell answers is ignored.
+    shell::openWithAssociated(kOnlineServicePage);
+}
+
+void CMainFrame::OnHelpOnline()
+{
+    g_workString = GetIniString(kCliuseinfo, QStringLiteral("system"), QStringLiteral("help"),
+                                kOnlineHelpPage);
+    // An address goes to the shell as it stands; anything else is a file path of the
+    // settings, written with '\'.
+    const QString scheme = QUrl(g_workString).scheme();
+    shell::openWithAssociated(scheme.size() > 1 ? g_workString : NativePath(g_workString));
+}
+
+void CMainFrame::OnDefaultConfig()
+{
+    if (!askOkCancel(this, kDefaultConfigWarning))
+        return;
+    for (const auto &folders : kDeliveredFolders) {
+        CcorvaneApp::CopyFolderFiles(g_appDir + u'\\' + QString::fromLatin1(folders[0]),
+                                     g_appDir + u'\\' + QString::fromLatin1(folders[1]));
+    }
+    // The designer sees the working folders, everyone else has them hidden.
+    const QString attrib = g_userName == DESIGNER_ACCOUNT
+                               ? QStringLiteral("Cmd.exe /C attrib -h   ")
+                               : QStringLiteral("Cmd.exe /C attrib +h   ");
+    for (const char *folder : {"inifo", "html", "usepicture"})
+        shell::startHidden(attrib + QString::fromLatin1(folder));
+    // The design waits 500 ms here for the attrib commands; they are no-ops on this system
+    // (platform/shell), so there is nothing to wait for. Nothing else is refreshed: the
+    // settings are read again where they are next used.
+}
+
+void CMainFrame::OnPrintSetup()
+{
+    // The printer set-up alone: no page range, no selection, no print to file. What is
+    // chosen is not kept.
+    QPrinter printer;
+    QPrintDialog dlg(&printer, this);
+    dlg.setWindowTitle(kPrintSetupTitle);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    dlg.exec();
+}
+
+void CMainFrame::OnDataDictionary()
+{
+    // The item is the designer's; a posted command or a toolbar button reaches here as well.
+    if (g_userName != DESIGNER_ACCOUNT)
+        return;
+    OpenWorkScreen(ID_DATA_DICTIONARY);
+}
+
+void CMainFrame::OnRightsTable()
+{
+    if (g_userName != DESIGNER_ACCOUNT)
+        return;
+    OpenWorkScreen(ID_RIGHTS_TABLE);
+}
+
+void CMainFrame::OnFormParamsMain()
+{
+    QString params[10];
+    params[0].clear();
+    params[1].clear();
+    RunPagsetPlaceholder(0, nullptr, params);
+}
+
+bool CMainFrame::OnClose()
+{
+    // The active screen first, then the one that was active before it, and so on (the order
+    // in which the screens come to the front when the one before them closes), until none is
+    // left or one refuses. A screen that is still there after its close counts as refusing.
+    QList<QPointer<QMdiSubWindow>> order;
+    for (QMdiSubWindow *s : m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder))
+        order.prepend(s);
+    if (QMdiSubWindow *active = m_mdiArea->activeSubWindow()) {
+        order.removeAll(active);
+        order.prepend(active);
+    }
+    for (const QPointer<QMdiSubWindow> &screen : order) {
+        if (!screen || screen->isHidden())
+            continue;
+        bool closed;
+        if (auto *frame = qobject_cast<CChildFrame *>(screen->widget()))
+            closed = frame->CloseScreen();
+        else
+            closed = screen->close();
+        const bool stays = screen && m_mdiArea->subWindowList().contains(screen)
+                           && !screen->isHidden();
+        if (!closed || stays)
+            return false;
+    }
+
+    // No new work starts once the shared objects are gone. A statistics run has its own
+    // connection and is waited for when the frame goes.
+    m_loginTimer->stop();
+    m_statisticsTimer->stop();
+    releaseSharedObjects();
+    return true;
+}
+
+void CMainFrame::releaseSharedObjects()
+{
+    // A database worker that holds the shared connection finishes its step first. The
+    // connection object outlives its lock.
+    const std::shared_ptr<ado::Connection> connection = g_connection;
+    {
+        auto lock = LockSharedConnection();
+        try {
+            if (g_recordset && g_recordset->State() == ado::adStateOpen)
+                g_recordset->Close();
+        } catch (...) {
+        }
+        try {
+            if (g_connection && g_connection->State() == ado::adStateOpen)
+                g_connection->Close();
+        } catch (...) {
+        }
+        g_connection.reset();
+        g_recordset.reset();
+        g_command.reset();
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent *e)
+{
+    if (OnClose())
+        e->accept();
+    else
+        e->ignore();
+}
