@@ -28,6 +28,7 @@
 #include "ado/Recordset.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -460,6 +461,10 @@ protected:
         g_connection = ado::Connection::create();
         g_command = ado::Command::create();
         settings(QStringLiteral("[system]\ninitpwd=583921\ntemppwd=pxqmvt\n"));
+        // The delivered workbooks that the first run imports.
+        for (const char *name : {"Contrast.XLS", "menue.xls"})
+            ASSERT_TRUE(QFile::copy(testsupport::sourceDir() + QStringLiteral("/appdir/") + QLatin1String(name),
+                                    dir.path() + u'/' + QLatin1String(name)));
     }
     void TearDown() override
     {
@@ -551,8 +556,8 @@ TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
     if (!engine().noCreateDatabase.isEmpty())
         GTEST_SKIP() << "the embedded server cannot make databases yet: "
                      << engine().noCreateDatabase.toStdString();
-    // The first run here makes the database and the two logins only; without the table
-    // contrast that the complete first run fills, the dictionary load ends the program.
+    // The first run makes the database with the delivered rows and the two logins; the login
+    // then goes through with the template rights of admin (items 1 to 15 of every menu).
     type(shell::computerName().toLower(), QStringLiteral("admin"), QStringLiteral("583921"));
     SetEndProgramHook([](int code) { throw ProgramEnded{code}; });
     int exitCode = -1;
@@ -564,9 +569,9 @@ TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
         }
     });
     SetEndProgramHook({});
-    EXPECT_EQ(texts, (QStringList{kNoRights.arg(QStringLiteral("admin")),
-                                  QStringLiteral("数据库异常，请稍后再试。")}));
-    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(texts, QStringList());
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_EQ(dialog()->result(), int(QDialog::Accepted));
     // The connection was opened with the admin login and its initial password.
     EXPECT_EQ(g_connection->State(), ado::adStateOpen);
     EXPECT_EQ(g_command->ActiveConnection(), g_connection);
@@ -574,8 +579,9 @@ TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
     EXPECT_EQ(system(QStringLiteral("sqlserver")), shell::computerName());
     EXPECT_EQ(system(QStringLiteral("user1")), QStringLiteral("admin"));
     for (int m = 0; m < 5; ++m)
-        for (int k = 0; k < 20; ++k)
-            EXPECT_EQ(g_menuRights[m][k], 0);
+        for (int k = 1; k <= 15; ++k)
+            EXPECT_EQ(g_menuRights[m][k], 1) << m << ' ' << k;
+    EXPECT_FALSE(g_companyName.isEmpty()); // contrast row 1 of Contrast.XLS
     // The designer's login exists as well (where the server checks logins).
     if (engine().checksLogins) {
         auto designer = ado::Connection::create();
