@@ -8,6 +8,8 @@
 #include "Messages.h"
 #include "Paths.h"
 #include "VisualLooks.h"
+#include "createdatabase.h"
+#include "serctrl.h"
 
 #include "shell/Shell.h"
 #include "text/Cp936.h"
@@ -558,6 +560,22 @@ void CMainFrame::OnToolbarReset(int wParam, const QString &formIni)
             a->setProperty("imageIndex", image);
         }
     }
+}
+
+void CMainFrame::OnDbConsole()
+{
+    // Reached by a posted command or an accelerator as well as by the enabled item.
+    if (!isAdminOrDesigner())
+        return;
+    createdatabase console(this);
+    console.exec();
+}
+
+// Menu A, third place; OnMenuItem has checked the right.
+void CMainFrame::OnUserAccounts()
+{
+    serctrl accounts(this);
+    accounts.exec();
 }
 
 void CMainFrame::OnChooseLook(int id)

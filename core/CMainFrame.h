@@ -142,7 +142,8 @@ protected:
 
     // Handlers of the fixed commands that later work fills in; each consumes its command.
     virtual void OnSystemReset() {}
-    virtual void OnDbConsole() {}
+    // The SQL console, modal; only for the administrator and the designer.
+    virtual void OnDbConsole();
 
     // The fixed commands of the tools, design and help menus. A handler whose item an
     // account test enables tests it again before it acts.

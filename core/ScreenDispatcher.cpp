@@ -149,7 +149,6 @@ void CMainFrame::showPlaceholder(int id)
 
 void CMainFrame::OnBackup() { showPlaceholder(kBackup); }
 void CMainFrame::OnRestore() { showPlaceholder(kRestore); }
-void CMainFrame::OnUserAccounts() { showPlaceholder(kUserAccounts); }
 void CMainFrame::OnEditOrganisation() { showPlaceholder(kOrganisation); }
 void CMainFrame::OnMonthStamp() { showPlaceholder(kMonthStamp); }
 void CMainFrame::OnMonthEnd() { showPlaceholder(kMonthEnd); }

@@ -1,0 +1,411 @@
+#include "serctrl.h"
+
+#include "DbShared.h"
+#include "Globals.h"
+#include "MessageBox.h"
+#include "Passwords.h"
+
+#include "ado/Ado.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+const QString kRootText = QStringLiteral("全部用户");
+const QString kNewItemText = QStringLiteral("   ");
+const QString kAddUser = QStringLiteral("新增用户         ^A");
+const QString kDeleteUser = QStringLiteral("删除用户         ^D");
+const QString kRenameUser = QStringLiteral("修改名称         ^E");
+const QString kHelp = QStringLiteral("帮助             ^H");
+const QString kListFailed = QStringLiteral("数据库异，请稍后再试");
+const QString kSqlFailed = QStringLiteral("SQL异常，请稍后再试");
+const QString kSuccess = QStringLiteral("添加/修改 成功，新密码'%1',请用户自行更改密码。");
+// The account name is the key of accedit (nvarchar(16)): a longer name is refused before
+// anything is made, so no half-made account (a login and a table without its row) remains.
+const QString kNameTooLong = QStringLiteral("用户名称不可超过16个字符。");
+constexpr int kMaxNameLength = 16;
+
+const QString kListQuery = QStringLiteral(
+    "select name from accedit where (name<>'sa' and name<>'admin'and name<>'设计师') ");
+
+// Template 357 is 152 x 183 dialog units.
+constexpr int kWidth = 228;
+constexpr int kHeight = 297;
+
+QString rightTrimmed(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+// A value in a program-built SQL text: quoted, every single quote doubled.
+QString literal(const QString &text)
+{
+    QString s = text;
+    s.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + s + u'\'';
+}
+
+// An account name as a table name: a delimited identifier with ']' doubled.
+QString identifier(const QString &name)
+{
+    QString s = name;
+    s.replace(u']', QStringLiteral("]]"));
+    return u'[' + s + u']';
+}
+
+QString loginBatch(const QString &name)
+{
+    const QString n = literal(name);
+    const QString temp = literal(TempLoginPassword());
+    return QStringLiteral("Exec sp_addlogin ") + n + u',' + temp + u',' + literal(g_databaseName)
+           + QStringLiteral(",NULL Exec sp_adduser ") + n
+           + QStringLiteral(",NULL,'db_owner' Exec sp_addrolemember 'db_datawriter',") + n
+           + QStringLiteral(" Exec sp_addsrvrolemember ") + n
+           + QStringLiteral(",'sysadmin' Exec sp_password ") + temp + u','
+           + literal(InitialAccountPassword()) + u',' + n;
+}
+
+QString dropBatch(const QString &name)
+{
+    const QString n = literal(name);
+    return QStringLiteral("Exec sp_dropsrvrolemember ") + n
+           + QStringLiteral(",'sysadmin' Exec sp_droprolemember 'db_datawriter',") + n
+           + QStringLiteral(" Exec sp_dropuser ") + n + QStringLiteral(" Exec sp_droplogin ") + n;
+}
+
+QString rightsBatch(const QString &name)
+{
+    const QString table = identifier(name);
+    QString sql = QStringLiteral("select * into ") + table + QStringLiteral(" from admin ");
+    // A c value stays only where the administrator's t of the same menu and row is "√"; NULL
+    // and a blank count as not.
+    for (int m = 1; m <= 5; ++m)
+        sql += QStringLiteral("update %1 set c%2=NULL where isnull(t%2,'')<>'√' ")
+                   .arg(table)
+                   .arg(m);
+    sql += QStringLiteral("update ") + table
+           + QStringLiteral(" set t1=NULL,t2=NULL,t3=NULL,t4=NULL,t5=NULL ");
+    sql += QStringLiteral("insert into accedit(name) values(") + literal(name) + u')';
+    return sql;
+}
+
+// sp_rename reads its first argument as a possibly qualified name: the old name goes in
+// delimited, so that a '.' or a bracket in it stays part of the name.
+QString renameBatch(const QString &oldName, const QString &newName)
+{
+    return QStringLiteral("update accedit set name=") + literal(newName)
+           + QStringLiteral(" where name=") + literal(oldName) + QStringLiteral(" Exec sp_rename ")
+           + literal(identifier(oldName)) + u',' + literal(newName);
+}
+
+QString deleteBatch(const QString &name)
+{
+    return QStringLiteral("drop table ") + identifier(name)
+           + QStringLiteral(" delete from accedit where name=") + literal(name);
+}
+
+QString loginQuery(const QString &name)
+{
+    return QStringLiteral("select name from master.dbo.syslogins where name=") + literal(name);
+}
+
+// Runs sql as one text command on g_command; throws ado::Error.
+void runBatch(const QString &sql)
+{
+    if (!g_command)
+        throw ado::Error::fromAdo(ado::adErrObjectClosed);
+    g_command->setCommandText(sql);
+    g_command->setCommandType(ado::adCmdText);
+    std::shared_ptr<ado::Recordset> rows = g_command->Execute();
+    if (rows && rows->State() == ado::adStateOpen)
+        rows->Close();
+}
+
+bool runIgnoringFailure(const QString &sql)
+{
+    try {
+        runBatch(sql);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The tree of the dialog. A finished label edit is not written into the item: the dialog
+// decides what the item shows, as the tree control leaves it to the end-of-edit handler.
+class AccountTree : public QTreeWidget
+{
+public:
+    using EndEdit = std::function<void(const QString &text)>;
+
+    explicit AccountTree(QWidget *parent) : QTreeWidget(parent) {}
+    void setEndEditHandler(EndEdit handler) { m_endEdit = std::move(handler); }
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override
+    {
+        const bool started = QTreeWidget::edit(index, trigger, event);
+        if (started)
+            m_editing = true;
+        return started;
+    }
+
+    void commitData(QWidget *editor) override
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            m_editedText = line->text();
+            m_committed = true;
+        }
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        const bool wasEditing = m_editing;
+        const QString text = m_committed ? m_editedText : QString();
+        m_editing = false;
+        m_committed = false;
+        m_editedText.clear();
+        QTreeWidget::closeEditor(editor, hint);
+        if (wasEditing && m_endEdit)
+            m_endEdit(text);
+    }
+
+private:
+    EndEdit m_endEdit;
+    QString m_editedText;
+    bool m_committed = false;
+    bool m_editing = false;
+};
+
+} // namespace
+
+serctrl::serctrl(QWidget *parent) : QDialog(parent)
+{
+    setFixedSize(kWidth, kHeight);
+    auto *tree = new AccountTree(this);
+    m_tree = tree;
+    m_tree->setObjectName(QString::number(IDC_TREE));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setEditTriggers(QAbstractItemView::SelectedClicked);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPalette palette = m_tree->palette();
+    palette.setColor(QPalette::Text, QColor(0, 0, 255));
+    m_tree->setPalette(palette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+
+    tree->setEndEditHandler([this](const QString &text) { OnEndLabelEdit(text); });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &serctrl::OnTreeRightClick);
+
+    OnInitDialog();
+}
+
+QTreeWidget *serctrl::tree() const
+{
+    return m_tree;
+}
+
+QTreeWidgetItem *serctrl::rootItem() const
+{
+    return m_tree->topLevelItemCount() > 0 ? m_tree->topLevelItem(0) : nullptr;
+}
+
+void serctrl::OnInitDialog()
+{
+    QStringList names;
+    bool failed = false;
+    {
+        auto lock = LockSharedConnection();
+        try {
+            RunSharedLookup(kListQuery);
+            while (!g_recordset->EndOfFile()) {
+                names << rightTrimmed(g_recordset->Fields().Item(QStringLiteral("name")).Value().toString());
+                g_recordset->MoveNext();
+            }
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        CloseSharedRecordset();
+    }
+    if (failed) {
+        AfxMessageBox(kListFailed);
+        return;
+    }
+    auto *root = new QTreeWidgetItem(m_tree, QStringList{kRootText});
+    root->setData(0, Qt::UserRole, 1);
+    root->setFlags(root->flags() | Qt::ItemIsEditable);
+    for (const QString &name : std::as_const(names)) {
+        auto *item = new QTreeWidgetItem(root, QStringList{name});
+        item->setData(0, Qt::UserRole, 0);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    if (!names.isEmpty())
+        root->setExpanded(true);
+}
+
+QMenu *serctrl::createPopupMenu(QTreeWidgetItem *item)
+{
+    auto *menu = new QMenu(this);
+    const bool account = item && item != rootItem();
+    auto add = [this, menu](int id, const QString &text, bool enabled) {
+        QAction *a = menu->addAction(text);
+        a->setData(id);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
+    };
+    add(ID_ADD_USER, kAddUser, true);
+    add(ID_DELETE_USER, kDeleteUser, account);
+    menu->addSeparator();
+    add(ID_RENAME_USER, kRenameUser, account);
+    menu->addSeparator();
+    add(ID_USER_HELP, kHelp, true);
+    return menu;
+}
+
+void serctrl::OnTreeRightClick(const QPoint &pos)
+{
+    QTreeWidgetItem *item = m_tree->itemAt(pos);
+    if (item)
+        m_tree->setCurrentItem(item);
+    QMenu *menu = createPopupMenu(item);
+    menu->exec(m_tree->viewport()->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+void serctrl::runCommand(int id)
+{
+    switch (id) {
+    case ID_ADD_USER: OnAddUser(); return;
+    case ID_DELETE_USER: OnDeleteUser(); return;
+    case ID_RENAME_USER: OnRenameUser(); return;
+    default: return; // the help entry has no action
+    }
+}
+
+void serctrl::OnAddUser()
+{
+    QTreeWidgetItem *root = rootItem();
+    if (!root)
+        return;
+    auto *item = new QTreeWidgetItem(root, QStringList{kNewItemText});
+    item->setData(0, Qt::UserRole, 0);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    root->setExpanded(true);
+    m_tree->setCurrentItem(item);
+    m_tree->editItem(item);
+}
+
+void serctrl::OnRenameUser()
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || item == rootItem())
+        return;
+    m_tree->editItem(item);
+}
+
+void serctrl::OnDeleteUser()
+{
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || item == rootItem())
+        return;
+    const QString name = rightTrimmed(item->text(0));
+    {
+        auto lock = LockSharedConnection();
+        runIgnoringFailure(dropBatch(name));
+        runIgnoringFailure(deleteBatch(name));
+    }
+    delete item;
+}
+
+void serctrl::OnEndLabelEdit(const QString &text)
+{
+    const QString newName = rightTrimmed(text);
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || item == rootItem())
+        return;
+    const QString oldName = rightTrimmed(item->text(0));
+    if (newName.isEmpty()) {
+        if (oldName.isEmpty())
+            delete item;
+        return;
+    }
+    if (newName.size() > kMaxNameLength) {
+        AfxMessageBox(kNameTooLong);
+        return;
+    }
+    if (oldName.isEmpty())
+        addAccount(item, newName);
+    else
+        renameAccount(item, oldName, newName);
+}
+
+void serctrl::addAccount(QTreeWidgetItem *item, const QString &name)
+{
+    bool failed = false;
+    {
+        auto lock = LockSharedConnection();
+        try {
+            RunSharedLookup(loginQuery(name));
+            const bool exists = !g_recordset->EndOfFile();
+            CloseSharedRecordset();
+            // A login of that name stays as it is, password included.
+            if (!exists)
+                runBatch(loginBatch(name));
+            item->setText(0, name);
+            runBatch(rightsBatch(name));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        CloseSharedRecordset();
+    }
+    if (failed) {
+        AfxMessageBox(kSqlFailed);
+        return;
+    }
+    showSuccess(item);
+}
+
+void serctrl::renameAccount(QTreeWidgetItem *item, const QString &oldName, const QString &newName)
+{
+    bool failed = false;
+    {
+        auto lock = LockSharedConnection();
+        try {
+            runBatch(dropBatch(oldName));
+            runBatch(loginBatch(newName));
+            item->setText(0, newName);
+            runBatch(renameBatch(oldName, newName));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        AfxMessageBox(kSqlFailed);
+        return;
+    }
+    showSuccess(item);
+}
+
+void serctrl::showSuccess(QTreeWidgetItem *item)
+{
+    m_tree->setCurrentItem(rootItem());
+    m_tree->setCurrentItem(item);
+    AfxMessageBox(kSuccess.arg(InitialAccountPassword()));
+}
