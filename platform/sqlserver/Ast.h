@@ -11,6 +11,7 @@ namespace sqlserver {
 struct Expr;
 struct Query;
 struct Stmt;
+struct ServerStmt; // ServerStatements.h
 using ExprP = std::shared_ptr<Expr>;
 using QueryP = std::shared_ptr<Query>;
 using StmtP = std::shared_ptr<Stmt>;
@@ -82,6 +83,8 @@ struct TableRef
     QString joinType; // INNER, LEFT, RIGHT, FULL, CROSS
     TableRefP left, right;
     ExprP on;
+
+    QStringList rowset; // OPENROWSET's provider, provider string and query
 };
 
 struct SelectItem
@@ -174,6 +177,7 @@ struct Stmt
         Print,
         Raiserror,
         Use,
+        Server, // ServerStatements.h: databases, system procedures, KILL, BACKUP, RESTORE
         Empty,
         Unsupported,
         CreateView,    // target, query, viewColumns; alter
@@ -280,6 +284,9 @@ struct Stmt
     std::vector<ExprP> args;
 
     QString text; // the statement's source text
+
+    // Server statements (ServerStatements.h)
+    std::shared_ptr<const ServerStmt> server;
 };
 
 struct Batch

@@ -56,12 +56,12 @@ QString Catalog::dbFor(const QString &name)
     return QStringLiteral("db");
 }
 
-TableMetaP Catalog::find(const QString &schemaIn, const QString &name)
+TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QString &dbIn)
 {
-    const QString db = dbFor(name);
+    const QString db = dbIn.isEmpty() ? dbFor(name) : dbIn;
     const QString schema = db == QLatin1String("db") && !schemaIn.isEmpty() ? schemaIn
                                                                                : QStringLiteral("dbo");
-    const QString key = schema.toLower() + u'.' + name.toLower();
+    const QString key = db + u':' + schema.toLower() + u'.' + name.toLower();
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it.value();

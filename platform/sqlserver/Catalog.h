@@ -82,7 +82,8 @@ public:
     // database, attached under that name).
     static QString dbFor(const QString &name);
 
-    TableMetaP find(const QString &schema, const QString &name);
+    // db: the SQLite schema to look in; empty for the one the name implies (dbFor)
+    TableMetaP find(const QString &schema, const QString &name, const QString &db = QString());
     bool exists(const QString &schema, const QString &name) { return find(schema, name) != nullptr; }
     void save(const TableMeta &t); // replaces the entry
     void remove(const TableMeta &t);

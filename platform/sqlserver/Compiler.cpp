@@ -598,7 +598,7 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
     std::function<QString(const TableRefP &)> ref = [&](const TableRefP &r) -> QString {
         switch (r->kind) {
         case TableRef::Named: {
-            TableMetaP t = m_host->findTable(r->name);
+            TableMetaP t = r->rowset.isEmpty() ? m_host->findTable(r->name) : m_host->openRowset(r->rowset);
             if (!t) {
                 QString viewName;
                 std::shared_ptr<const Query> view = m_host->findView(r->name, &viewName);

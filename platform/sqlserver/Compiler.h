@@ -19,6 +19,7 @@ public:
     virtual Value systemVariable(const QString &name, TypeInfo *type) = 0; // 137-like error if unknown
     virtual bool parameter(int index, TypeInfo *type, Value *value) = 0;
     virtual QString tableKey(const TableMeta &t) = 0; // identity counter key
+    virtual TableMetaP openRowset(const QStringList &args) = 0; // OPENROWSET's rows as a table
     // A view's query (parsed), or null when there is no view of that name.
     virtual std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) = 0;
     virtual bool updatedColumn(const QString &column, bool *inTrigger) = 0; // UPDATE(column)

@@ -215,6 +215,7 @@ void Session::Impl::runSimple(const Stmt &s)
     case Stmt::Print: print(s); return;
     case Stmt::Raiserror: raiserror(s); return;
     case Stmt::Use: useDatabase(s.target.name()); return;
+    case Stmt::Server: runServerStatement(s); return;
     case Stmt::CreateView: inTransaction([&] { createView(s); }, true); return;
     case Stmt::CreateProc: inTransaction([&] { createProc(s); }, true); return;
     case Stmt::CreateTrigger: inTransaction([&] { createTrigger(s); }, true); return;

@@ -5,6 +5,7 @@
 #include "Catalog.h"
 #include "Compiler.h"
 #include "Functions.h"
+#include "Logins.h"
 #include "Sqlite.h"
 
 #include <QHash>
@@ -21,6 +22,7 @@ struct Server::Impl
     QMutex mutex;
     int nextSpid = 51;
     QHash<int, Session::Impl *> sessions;
+    std::unique_ptr<Logins> logins; // master's logins, options and databases (Logins.h)
 
     QString databaseFile(const QString &name) const; // "" when there is none
     QString newDatabaseFile(const QString &name) const;
@@ -66,6 +68,34 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::optional<SqlError> firstError;
 
     void useDatabase(const QString &name);
+
+    // Server statements, system procedures, databases, sessions, BACKUP/RESTORE and
+    // OPENROWSET (ServerStatements.cpp, SystemProcedures.cpp, Databases.cpp, Backup.cpp,
+    // OpenRowset.cpp)
+    QMutex running;                 // held while a batch runs
+    std::atomic<bool> killed{false}; // KILL: the next call fails
+    QString sharedDatabase;         // the current database as other sessions see it (server mutex)
+    QStringList attachedDatabases;  // other databases of three-part names, until the batch ends
+    QStringList rowsetTables;       // OPENROWSET's work tables, until the batch ends
+    int rowsetCount = 0;
+    void runServerStatement(const Stmt &s);
+    bool systemProcedure(const Stmt &s); // EXEC sp_...: false when it is none of them
+    void runProcedure(const QString &procedure, const std::vector<Stmt::ExecArg> &args, ResultSet *out);
+    bool isSysadmin();
+    void requireSysadmin();
+    void beginBatch(const QString &batch);
+    void endBatch();
+    void checkDatabaseAccess(const QString &name);
+    void ensureSystemViews(const QString &schema);
+    TableMetaP findInDatabase(const ObjectName &name);
+    TableMetaP openRowset(const QStringList &args) override;
+    void makeDatabase(const QString &name);
+    void removeDatabase(const QString &name);
+    QList<Session::Impl *> sessionsIn(const QString &database); // other live sessions
+    void kill(int spid);
+    ResultSet who();
+    void backup(const ServerStmt &s);
+    void restore(const ServerStmt &s);
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
 
     // FunctionHost

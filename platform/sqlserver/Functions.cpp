@@ -208,6 +208,10 @@ bool textToUnits(const QString &text, int scale, qint64 *out)
 
 bool textToFloat(const QString &text, double *out)
 {
+    if (text.trimmed().isEmpty()) { // '' is 0 as a float, as it is as an int
+        *out = 0;
+        return true;
+    }
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok)

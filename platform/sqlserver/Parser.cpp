@@ -1,5 +1,6 @@
 #include "Parser.h"
 
+#include "ServerStatements.h"
 #include "Values.h"
 
 #include <QSet>
@@ -180,6 +181,8 @@ private:
             return selectStatement();
         if (t.kind != Tok::Ident)
             syntaxError(t);
+        if (StmtP s = serverStatement())
+            return s;
         const QString kw = t.text.toLower();
         if (kw == QLatin1String("insert"))
             return insertStatement();
@@ -342,6 +345,20 @@ private:
         if (later.contains(kw))
             unsupported(QStringLiteral("语句“%1”").arg(t.text));
         syntaxError(t);
+    }
+
+    // Server statements and system procedures: ServerStatements.cpp
+    TokenCursor cursor()
+    {
+        return TokenCursor{[this](int k) -> const Token & { return peek(k); },
+                           [this]() -> const Token & { return next(); }, [this] { return expr(); },
+                           [this](const Token &t) { return isName(t); },
+                           [this](const Token &t) { syntaxError(t); }};
+    }
+    StmtP serverStatement()
+    {
+        TokenCursor c = cursor();
+        return parseServerStatement(c);
     }
 
     bool startsExpression() const
@@ -1378,7 +1395,11 @@ private:
             expectOp(")");
             return inner;
         }
-        if (peek().is("openrowset") || peek().is("openquery") || peek().is("opendatasource"))
+        if (peek().is("openrowset")) {
+            TokenCursor c = cursor();
+            return parseOpenRowset(c);
+        }
+        if (peek().is("openquery") || peek().is("opendatasource"))
             unsupported(peek().text.toUpper());
         r->kind = TableRef::Named;
         r->name = objectName();

@@ -256,9 +256,19 @@ Value Session::Impl::convertValue(const Value &v, const TypeInfo &from, const Ty
 void Session::Impl::exec(const Stmt &s)
 {
     if (s.expr) {
+        // EXEC('kill ' + @spid): the + of EXEC joins texts, each variable converted to text
         const TypeInfo t = nvarcharType(-1);
-        const Value text = evalScalar(*s.expr, &t);
-        execDynamic(text.isNull() ? QString() : std::get<QString>(text.data), {});
+        bool isNull = false;
+        std::function<QString(const Expr &)> join = [&](const Expr &e) -> QString {
+            if (e.kind == Expr::Binary && e.op == QLatin1String("+") && e.args.size() == 2)
+                return join(*e.args[0]) + join(*e.args[1]);
+            const Value v = evalScalar(e, &t);
+            if (v.isNull())
+                isNull = true;
+            return v.isNull() ? QString() : std::get<QString>(v.data);
+        };
+        const QString text = join(*s.expr);
+        execDynamic(isNull ? QString() : text, {});
         return;
     }
     const QString name = s.target.name();
@@ -266,6 +276,8 @@ void Session::Impl::exec(const Stmt &s)
         spExecuteSql(s);
         return;
     }
+    if (systemProcedure(s)) // SystemProcedures.cpp
+        return;
     auto o = catalog->findObject(schemaOf(s.target), name);
     if (!o || o->kind != QLatin1String("P"))
         raise(2812, QStringLiteral("找不到存储过程“%1”。").arg(s.target.text()));
@@ -652,48 +664,13 @@ void Session::Impl::cursor(const Stmt &s)
 
 void Session::Impl::createDatabase(const Stmt &s)
 {
-    const QString name = s.target.name();
-    Server::Impl *si = server->impl();
-    if (!si->databaseFile(name).isEmpty() || name.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0)
-        raise(1801, QStringLiteral("数据库“%1”已存在。请选择其他数据库名称。").arg(name));
-    static const QRegularExpression bad(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
-    if (name.isEmpty() || name.contains(bad) || name.startsWith(u'.'))
-        raise(ErrSyntax, QStringLiteral("数据库名称“%1”无效。").arg(name));
-    sqlite3 *ndb = nullptr;
-    const QString file = si->newDatabaseFile(name);
-    if (sqlite3_open(file.toUtf8().constData(), &ndb) != SQLITE_OK) {
-        sqlite3_close(ndb);
-        raise(1802, QStringLiteral("CREATE DATABASE 失败。无法创建列出的某些文件名。"));
-    }
-    try {
-        execSql(ndb, QStringLiteral("PRAGMA journal_mode=WAL"));
-        Catalog::ensure(ndb, QStringLiteral("main"));
-    } catch (...) {
-        sqlite3_close(ndb);
-        throw;
-    }
-    sqlite3_close(ndb);
+    makeDatabase(s.target.name()); // Databases.cpp
 }
 
 void Session::Impl::dropDatabase(const Stmt &s)
 {
-    Server::Impl *si = server->impl();
-    for (const ObjectName &n : s.names) {
-        const QString name = n.name();
-        const QString file = si->databaseFile(name);
-        if (file.isEmpty())
-            raise(3701, QStringLiteral("无法删除数据库“%1”，因为该数据库不存在，或者您没有所需的权限。").arg(name));
-        if (name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0)
-            raise(3708, QStringLiteral("无法删除 数据库“master”，因为它是系统 数据库。"));
-        {
-            QMutexLocker lock(&si->mutex);
-            for (Session::Impl *other : si->sessions)
-                if (other->database.compare(name, Qt::CaseInsensitive) == 0)
-                    raise(3702, QStringLiteral("无法删除数据库“%1”，因为该数据库当前正在使用。").arg(name));
-        }
-        for (const char *suffix : {"", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
-    }
+    for (const ObjectName &n : s.names)
+        removeDatabase(n.name()); // Databases.cpp
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,6 +81,7 @@ std::shared_ptr<Server> Server::open(const QString &dataFolder)
         }
         sqlite3_close(db);
     }
+    server->m_impl->logins = std::make_unique<Logins>(folder);
     g_servers[folder] = server;
     return server;
 }
@@ -103,16 +104,13 @@ QString Server::dataFolder() const { return m_impl->folder; }
 std::unique_ptr<Session> Server::connect(const QString &login, const QString &password,
                                          const QString &database)
 {
-    Q_UNUSED(password); // logins and their checks come with the login catalog
-    QString user = login;
-    if (user.isEmpty()) {
-        // the integrated login: the operating-system user
-        if (const passwd *pw = getpwuid(getuid()))
-            user = QString::fromLocal8Bit(pw->pw_name);
-        if (user.isEmpty())
-            user = QString::fromLocal8Bit(qgetenv("USER"));
-    }
-    const QString dbName = database.isEmpty() ? QStringLiteral("master") : database;
+    // the login is checked (Logins.h); an empty one is the integrated login
+    const QString user = m_impl->logins->authenticate(login, password);
+    Logins::Login info;
+    m_impl->logins->find(user, &info);
+    if (database.isEmpty() && m_impl->databaseFile(info.defaultDatabase).isEmpty())
+        raise(4064, QStringLiteral("无法打开用户默认数据库。登录失败。"), 11);
+    const QString dbName = database.isEmpty() ? info.defaultDatabase : database;
     auto impl = std::make_unique<Session::Impl>(shared_from_this(), user, dbName);
     return std::unique_ptr<Session>(new Session(std::move(impl)));
 }
@@ -173,6 +171,7 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
     QMutexLocker lock(&si->mutex);
     spid = si->nextSpid++;
     si->sessions.insert(spid, this);
+    sharedDatabase = database;
 }
 
 Session::Impl::~Impl()
@@ -190,11 +189,13 @@ void Session::Impl::useDatabase(const QString &name)
     const QString file = server->impl()->databaseFile(name);
     if (file.isEmpty())
         raise(911, QStringLiteral("数据库“%1”不存在。请确保正确地输入了该名称。").arg(name));
+    checkDatabaseAccess(name); // Databases.cpp
     if (!database.isEmpty())
         execSql(db, QStringLiteral("DETACH DATABASE db"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
     execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
     Catalog::ensure(db, QStringLiteral("db"));
+    ensureSystemViews(QStringLiteral("db"));
     const QString base = QFileInfo(file).fileName();
     database = base.left(base.size() - 7);
     catalog->invalidate();
@@ -310,7 +311,7 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
     const QString db = name.database();
     if (!db.isEmpty() && db.compare(database, Qt::CaseInsensitive) != 0 &&
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
-        raise(ErrUnsupported, QStringLiteral("此服务器不支持引用其他数据库的对象 %1。").arg(name.text()));
+        return findInDatabase(name); // Databases.cpp
     QString schema = name.schema();
     if (schema.isEmpty())
         schema = QStringLiteral("dbo");
@@ -427,6 +428,15 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
 
 BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt)
 {
+    QMutexLocker runningLock(&running); // KILL waits for no one: Sessions in Databases.cpp
+    if (killed && db) {
+        QMutexLocker serverLock(&server->impl()->mutex);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        open = false;
+    }
+    if (killed)
+        raise(10054, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"), 20);
     if (!open || !db)
         raise(ErrUnsupported + 0, QStringLiteral("连接已关闭。"), 20);
     BatchResult out;
@@ -444,6 +454,12 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             s->paramTypes = nullptr;
         }
     } reset{this};
+    beginBatch(batch); // databases of three-part names (Databases.cpp)
+    struct EndBatch
+    {
+        Impl *s;
+        ~EndBatch() { s->endBatch(); }
+    } endBatchGuard{this};
     Batch b;
     try {
         b = parseBatch(batch);

@@ -50,7 +50,7 @@ bool continuesBatch(int number)
     case 109:
         return true;
     default:
-        return false;
+        return number >= 15000 && number < 16000; // errors of the system procedures
     }
 }
 

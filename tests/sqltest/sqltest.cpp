@@ -4,7 +4,12 @@
 //   statement ok            the batch (up to a blank line) must succeed
 //   statement error N       the batch must fail with error number N
 //   query [rowsort]         the batch, a line ----, the expected rows, a blank line
-//   connect NAME            switch to, or open, the session NAME (the first is "default")
+//   connect NAME            switch to, or open, the session NAME (the first is "default",
+//                           the integrated login)
+//   connect NAME LOGIN PASSWORD [error N]
+//                           the same as LOGIN ("" for an empty password); with error N the
+//                           connection must fail with server error N, the current session
+//                           stays
 //   # ...                   a comment
 //
 // Rows print one per line, cells separated by one TAB.
@@ -68,6 +73,8 @@ struct Record
     QString batch;
     QStringList expected;
     QString name;
+    QString login, password; // connect as a login
+    bool asLogin = false;
 };
 
 QList<Record> parseFile(const QStringList &lines, QString *problem)
@@ -124,6 +131,13 @@ QList<Record> parseFile(const QStringList &lines, QString *problem)
         } else if (words[0] == QLatin1String("connect") && words.size() >= 2) {
             r.kind = Record::Connect;
             r.name = words[1];
+            if (words.size() >= 4) {
+                r.asLogin = true;
+                r.login = words[2];
+                r.password = words[3] == QLatin1String("\"\"") ? QString() : words[3];
+                if (words.size() >= 6 && words[4] == QLatin1String("error"))
+                    r.errorNumber = words[5].toInt();
+            }
         } else {
             *problem = QStringLiteral("line %1: unknown record \"%2\"").arg(r.line).arg(trimmed);
             return {};
@@ -169,6 +183,32 @@ int main(int argc, char **argv)
         const QString name = QFileInfo(path).fileName();
         for (const Record &r : records) {
             const QString where = QStringLiteral("%1:%2").arg(name).arg(r.line);
+            if (r.kind == Record::Connect && r.asLogin) {
+                // a connection as a login: must open, or must fail with the error given
+                if (r.errorNumber == 0 && sessions[r.name]) {
+                    current = sessions[r.name].get();
+                    continue;
+                }
+                try {
+                    std::unique_ptr<Session> s = server->connect(r.login, r.password);
+                    if (r.errorNumber != 0) {
+                        out << where << ": expected connection error " << r.errorNumber << ", it opened\n";
+                        ++failed;
+                        continue;
+                    }
+                    sessions[r.name] = std::move(s);
+                    current = sessions[r.name].get();
+                    ++passed;
+                } catch (const SqlError &e) {
+                    if (e.number() == r.errorNumber) {
+                        ++passed;
+                    } else {
+                        out << where << ": connection failed with " << e.number() << ": " << e.message() << "\n";
+                        ++failed;
+                    }
+                }
+                continue;
+            }
             if (r.kind == Record::Connect) {
                 auto &s = sessions[r.name];
                 if (!s)
