@@ -258,7 +258,8 @@ QStringList buildFirstViews()
                          "AND isnull(d.matcolor,'')=isnull(invenview.matcolor,'') "
                          "AND isnull(d.msize,'')=isnull(invenview.msize,'')");
     const QString sameBatch =
-        sameVariant + QStringLiteral(" AND isnull(d.matintext4,'')=isnull(invenview.matintext4,'')");
+        sameVariant
+        + QStringLiteral(" AND isnull(d.matintext4,'')=isnull(invenview.matintext4,'')");
     s << laquantView("laquant2", sameBatch);
     s << laquantView("laquant1", sameVariant);
     s << laquantView("laquant0", sameMaterial);
@@ -328,7 +329,8 @@ QStringList buildSecondViews()
     s << QStringLiteral(
         "CREATE VIEW alertreview AS SELECT almatview.*, "
         "(select nullif(sum(isnull(quantity,0)-isnull(matindata1,0)),0) from inventory as d1 "
-        "where d1.mcoding=almatview.materno and isnull(d1.mstyle,'')=isnull(almatview.alerttext1,'') "
+        "where d1.mcoding=almatview.materno "
+        "and isnull(d1.mstyle,'')=isnull(almatview.alerttext1,'') "
         "and isnull(d1.matcolor,'')=isnull(almatview.alerttext2,'') "
         "and isnull(d1.msize,'')=isnull(almatview.alerttext3,'') ) AS quantity FROM almatview");
     s << QStringLiteral(

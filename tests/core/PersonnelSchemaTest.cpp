@@ -6,7 +6,6 @@
 #include "SchemaDatabase.h"
 #include "SchemaRunner.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -37,8 +36,9 @@ protected:
     {
         SchemaDatabase::SetUp();
         // floatdata is a base table of every edition, made before the module schema.
-        exec(QStringLiteral("CREATE TABLE floatdata (") + NumberedList(QStringLiteral("fd%1 datetime null"), 1, 10)
-             + QStringLiteral(", ") + NumberedList(QStringLiteral("fd%1 nvarchar(100) null"), 11, 20)
+        exec(QStringLiteral("CREATE TABLE floatdata (")
+             + NumberedList(QStringLiteral("fd%1 datetime null"), 1, 10) + QStringLiteral(", ")
+             + NumberedList(QStringLiteral("fd%1 nvarchar(100) null"), 11, 20)
              + QStringLiteral(", ") + NumberedList(QStringLiteral("fd%1 decimal(18,2) null"), 21, 59)
              + QStringLiteral(", fd60 int null, fd61 int identity(1,1) primary key)"));
     }
@@ -124,6 +124,9 @@ TEST_F(PersonnelSchemaTest, BuildsEveryObjectOnAFreshDatabase)
     for (const char *name : kViews)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
+    EXPECT_EQ(value(QStringLiteral("select count(*) from sysobjects where xtype = 'V'")), "25");
+    EXPECT_EQ(rows(QStringLiteral("select name from sysobjects where xtype = 'TR' order by name")),
+              QStringList({"chang1", "dele1"}));
 }
 
 TEST_F(PersonnelSchemaTest, TablesHaveTheirColumnsInOrder)
@@ -237,10 +240,10 @@ TEST_F(PersonnelSchemaTest, FaultInOneStatementReportsThatStatement)
 {
     REQUIRE_SCHEMA_OBJECTS();
     QStringList statements = PersonnelSchemaStatements();
-    const int prsum = statements.indexOf(
-        QRegularExpression(QStringLiteral("^CREATE VIEW prsum ")));
+    const int prsum = indexOfStatement(statements, "CREATE VIEW prsum ");
     ASSERT_GT(prsum, 0);
-    statements[prsum].replace(QStringLiteral("FROM prodamount"), QStringLiteral("FROM prodamountx"));
+    statements[prsum].replace(QStringLiteral("FROM prodamount"),
+                              QStringLiteral("FROM prodamountx"));
     int failedAt = -2;
     EXPECT_FALSE(RunSchemaStatements(statements, &failedAt));
     EXPECT_EQ(failedAt, prsum);
@@ -347,17 +350,20 @@ TEST_F(PersonnelData, PayrollTotals)
 TEST_F(PersonnelData, Chang1MovesStepsWithTheOrderNumber)
 {
     // Another column changed: the steps stay.
-    exec(QStringLiteral("update production set proname = N'新' where gustorder = 'G1' and nuber = 'N1'"));
-    const QStringList before = {"G1/N1/1", "G1/N1/1234", "G1/N1/2", "G1/N2/7"};
+    exec(QStringLiteral("update production set proname = N'新' "
+                        "where gustorder = 'G1' and nuber = 'N1'"));
+    const QStringList before = {"G1/N1/1", "G1/N1/2", "G1/N1/1234", "G1/N2/7"};
     EXPECT_EQ(steps(), before);
 
-    exec(QStringLiteral("update production set gustorder = 'G9' where gustorder = 'G1' and nuber = 'N1'"));
-    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N1/1", "G9/N1/1234", "G9/N1/2"}));
+    exec(QStringLiteral("update production set gustorder = 'G9' "
+                        "where gustorder = 'G1' and nuber = 'N1'"));
+    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N1/1", "G9/N1/2", "G9/N1/1234"}));
     // Piece-work records keep their order number.
     EXPECT_EQ(value(QStringLiteral("select count(*) from prodamount where gustorder = 'G1'")), "3");
 
-    exec(QStringLiteral("update production set nuber = 'N5' where gustorder = 'G9' and nuber = 'N1'"));
-    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N5/1", "G9/N5/1234", "G9/N5/2"}));
+    exec(QStringLiteral("update production set nuber = 'N5' "
+                        "where gustorder = 'G9' and nuber = 'N1'"));
+    EXPECT_EQ(steps(), QStringList({"G1/N2/7", "G9/N5/1", "G9/N5/2", "G9/N5/1234"}));
 }
 
 TEST_F(PersonnelData, Chang1TruncationUndoesTheUpdate)
@@ -368,25 +374,27 @@ TEST_F(PersonnelData, Chang1TruncationUndoesTheUpdate)
                                      "where gustorder = 'G1' and nuber = 'N1'").arg(longOrder)),
               0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from production where gustorder = 'G1'")), "3");
-    EXPECT_EQ(steps(), QStringList({"G1/N1/1", "G1/N1/1234", "G1/N1/2", "G1/N2/7"}));
+    EXPECT_EQ(steps(), QStringList({"G1/N1/1", "G1/N1/2", "G1/N1/1234", "G1/N2/7"}));
 
     // A line without steps takes the long number.
-    exec(QStringLiteral("update production set gustorder = '%1' where nuber = 'N3'").arg(longOrder));
-    EXPECT_EQ(value(QStringLiteral("select gustorder from production where nuber = 'N3'")), longOrder);
+    exec(QStringLiteral("update production set gustorder = '%1' where nuber = 'N3'")
+             .arg(longOrder));
+    EXPECT_EQ(value(QStringLiteral("select gustorder from production where nuber = 'N3'")),
+              longOrder);
 }
 
 TEST_F(PersonnelData, Chang1OverSeveralLines)
 {
     // An order renamed in one statement: each line is matched by its product number.
     exec(QStringLiteral("update production set gustorder = 'G2' where gustorder = 'G1'"));
-    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/1234", "G2/N1/2", "G2/N2/7"}));
+    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/2", "G2/N1/1234", "G2/N2/7"}));
 
     // Both numbers of several lines changed at once cannot be matched: refused, nothing moves.
     EXPECT_NE(errorOf(QStringLiteral("update production set gustorder = gustorder + 'x', "
                                      "nuber = nuber + 'y' where gustorder = 'G2'")),
               0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from production where gustorder = 'G2'")), "3");
-    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/1234", "G2/N1/2", "G2/N2/7"}));
+    EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/2", "G2/N1/1234", "G2/N2/7"}));
 }
 
 TEST_F(PersonnelData, Dele1RemovesStepsAndPieceWork)

@@ -163,3 +163,11 @@ void SchemaDatabase::checkCases(const std::vector<Case> &cases)
             << c.sql;
     }
 }
+
+int indexOfStatement(const QStringList &statements, const char *start)
+{
+    for (int i = 0; i < statements.size(); ++i)
+        if (statements.at(i).startsWith(QString::fromUtf8(start)))
+            return i;
+    return -1;
+}

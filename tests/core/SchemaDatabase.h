@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+// The index of the first statement that begins with "start", or -1.
+int indexOfStatement(const QStringList &statements, const char *start);
+
 // Skips a test whose schema needs views, triggers or procedures while the server lacks them.
 #define REQUIRE_SCHEMA_OBJECTS()                                                             \
     do {                                                                                     \
