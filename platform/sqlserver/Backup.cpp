@@ -14,6 +14,7 @@
 // it touches the database, and then replaces the database file in one rename.
 
 #include "Engine.h"
+#include "Functions.h"
 #include "ServerStatements.h"
 #include "Values.h"
 
@@ -97,6 +98,7 @@ bool verifyCopy(const QString &file)
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (ok) {
+        registerFunctions(db, nullptr); // the collation and the checks the tables use
         try {
             SqlStmt check(db, QStringLiteral("PRAGMA integrity_check"));
             ok = check.step() && check.text(0) == QLatin1String("ok");

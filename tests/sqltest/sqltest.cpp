@@ -12,11 +12,14 @@
 //                           stays
 //   # ...                   a comment
 //
+// In a batch, %source% stands for the current folder (the source tree when run by CTest).
+//
 // Rows print one per line, cells separated by one TAB.
 
 #include "sqlserver/SqlServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -221,7 +224,7 @@ int main(int argc, char **argv)
             int number = 0;
             QString message;
             try {
-                result = current->execute(r.batch);
+                result = current->execute(QString(r.batch).replace(QLatin1String("%source%"), QDir::currentPath()));
             } catch (const SqlError &e) {
                 threw = true;
                 number = e.number();
