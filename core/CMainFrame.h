@@ -108,8 +108,9 @@ protected:
     // The first tick of timer 0: the login dialog; after a successful login timer 1 starts.
     virtual void OnLoginTimer();
 
-    // The fixed places of menu A. Their dialogs come with their own screens; until then each
-    // says so.
+    // The fixed places of menu A. A1 and A2 open the backup dialog; A13 and A14 run the
+    // month processing (MonthProcessing.cpp). The others come with their own screens; until
+    // then each says so.
     virtual void OnBackup();           // A1
     virtual void OnRestore();          // A2
     virtual void OnUserAccounts();     // A3
@@ -121,7 +122,8 @@ protected:
     virtual void OnOnlineService() {}
     virtual void OnHelpOnline() {}
     virtual void OnDefaultConfig() {}
-    virtual void OnSystemReset() {}
+    // The backup dialog in its reset mode (administrator and designer, server on this computer).
+    virtual void OnSystemReset();
     virtual void OnPrintSetup() {}
     virtual void OnMainPicture() {}
     virtual void OnDbConsole() {}

@@ -147,9 +147,5 @@ void CMainFrame::showPlaceholder(int id)
     AfxMessageBox(kNotYetAvailable.arg(caption));
 }
 
-void CMainFrame::OnBackup() { showPlaceholder(kBackup); }
-void CMainFrame::OnRestore() { showPlaceholder(kRestore); }
 void CMainFrame::OnUserAccounts() { showPlaceholder(kUserAccounts); }
 void CMainFrame::OnEditOrganisation() { showPlaceholder(kOrganisation); }
-void CMainFrame::OnMonthStamp() { showPlaceholder(kMonthStamp); }
-void CMainFrame::OnMonthEnd() { showPlaceholder(kMonthEnd); }
