@@ -199,9 +199,12 @@ TEST_P(BackupRoundTrip, BackupChangeRestoreGivesTheSavedDataAndEndsTheProgram)
     auto other = ado::Connection::create();
     other->Open(connectionString(g_databaseName));
 
+    // A typed restore file is taken as typed: no ".dbk" is appended.
+    ASSERT_TRUE(QFile::copy(typed + QStringLiteral(".dbk"), path(QStringLiteral("plain"))));
     pauses.clear();
     auto d = dialog("restor");
-    runJob(*d, typed + QStringLiteral(".dbk"));
+    runJob(*d, path(QStringLiteral("plain")));
+    EXPECT_EQ(g_workerArgument, path(QStringLiteral("plain")));
     EXPECT_EQ(quits, 1);
     // The shared connection stays on master.
     EXPECT_EQ(g_connection->DefaultDatabase().toLower(), QStringLiteral("master"));
@@ -328,6 +331,7 @@ TEST_F(BackupTest, EmptyFileNameStartsNothing)
 
 TEST_F(BackupTest, TextsOfTheModes)
 {
+
     struct
     {
         const char *mode, *title, *label, *button;

@@ -245,6 +245,21 @@ TEST_F(MonthProcessingTest, MonthStampMarksTheLinesOfTheMonthWithTheUser)
     EXPECT_EQ(messages, QStringList{QStringLiteral("SQL异常，请联系Velmora客服")});
 }
 
+TEST_F(MonthProcessingTest, MonthChoiceListsFromRow77ToTheServerDate)
+{
+    exec(QStringLiteral("update contrast set chna = '2013/03/01' where nober = 77"));
+    comsele dialog;
+    dialog.valueBox()->setEditText(QStringLiteral("typed"));
+    dialog.OnDropdown();
+    QStringList items;
+    for (int i = 0; i < dialog.valueBox()->count(); ++i)
+        items << dialog.valueBox()->itemText(i);
+    EXPECT_EQ(items, comsele::MonthList(QStringLiteral("2013-03-01"), QDate::currentDate()));
+    EXPECT_EQ(items.last(), QStringLiteral("2013-03"));
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_result, QStringLiteral("typed"));
+}
+
 TEST(MonthList, FromTheStartMonthToAboutThreeMonthsAfterTheServerDate)
 {
     const QDate march15(2024, 3, 15);
