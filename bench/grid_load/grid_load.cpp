@@ -141,22 +141,36 @@ int main(int argc, char **argv)
     const double unsort = timed([&] { rs->setSort(QString()); });
 
     // translation alone: parse and compile, no execution
+    // translation alone: parsing (done once per text, then cached) and compiling
     const int loops = 2000;
+    QElapsedTimer tp;
+    tp.start();
+    for (int k = 0; k < loops; ++k) {
+        Batch b = parseBatch(QString::fromLatin1(kSelect));
+        Q_UNUSED(b);
+    }
+    const double parseUs = double(tp.nsecsElapsed()) / loops / 1000.0;
+    const Batch parsedSelect = parseBatch(QString::fromLatin1(kSelect));
     QElapsedTimer t;
     t.start();
     for (int k = 0; k < loops; ++k) {
-        Batch b = parseBatch(QString::fromLatin1(kSelect));
         Compiler c(session->impl());
-        CompiledQuery q = c.query(*b.statements[0]->query);
+        CompiledQuery q = c.query(*parsedSelect.statements[0]->query);
         Q_UNUSED(q);
     }
     const double translateUs = double(t.nsecsElapsed()) / loops / 1000.0;
-    // a one-row statement, where translation weighs the most
+    // a one-row statement, where translation weighs the most: the same text again (compiled
+    // once, then reused) and new texts each time (parsed and compiled every time)
     QElapsedTimer t1;
     t1.start();
     for (int k = 0; k < loops; ++k)
         session->execute(QStringLiteral("select d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,d14,d15 from grid where id = 5"));
     const double smallUs = double(t1.nsecsElapsed()) / loops / 1000.0;
+    QElapsedTimer t2;
+    t2.start();
+    for (int k = 0; k < loops; ++k)
+        session->execute(QStringLiteral("select d1,d2,d3,d4,d5,d6,d7,d8,d9,d10,d11,d12,d13,d14,d15 from grid where id = %1").arg(k + 1));
+    const double freshUs = double(t2.nsecsElapsed()) / loops / 1000.0;
 
     std::printf("rows: %lld x 15 columns (%lld cells)\n", (long long)engineRows, (long long)cells);
     std::printf("SQLite directly:   %8.1f ms\n", bestDirect / 1e6);
@@ -167,10 +181,13 @@ int main(int argc, char **argv)
     std::printf("Recordset Sort text (d1 desc): %.1f ms; numbers (d11 desc, d12): %.1f ms; back to source order: %.1f ms\n",
                 sortText, sortNumbers, unsort);
     std::printf("Recordset Filter (%lld rows left): %.1f ms; filter removed: %.1f ms\n", (long long)filtered, filter, unfilter);
+    std::printf("parsing the select: %.1f us (once per text: parsed batches are cached)\n", parseUs);
     std::printf("translation of the select: %.1f us = %.3f%% of the full read\n", translateUs,
                 100.0 * translateUs * 1000.0 / double(bestEngine));
-    std::printf("one-row select by key: %.1f us a batch, translation %.0f%% of it\n", smallUs,
-                100.0 * translateUs / smallUs);
+    std::printf("one-row select by key, same text again: %.1f us a batch (compiled once)\n", smallUs);
+    std::printf("one-row select by key, a new text each time: %.1f us a batch, of it parsing and"
+                " translation %.1f us (%.0f%%)\n", freshUs, parseUs + translateUs,
+                100.0 * (parseUs + translateUs) / freshUs);
     runDataGridCase(rs);
     return 0;
 }

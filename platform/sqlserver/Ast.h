@@ -68,6 +68,7 @@ struct Expr
     ExprP elseExpr;
     int paramIndex = 0;
     int pos = 0; // offset in the batch, for messages
+    int depth = 1; // of the tree below, this node included
 };
 
 struct TableRef;

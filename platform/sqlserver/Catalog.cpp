@@ -38,7 +38,7 @@ void Catalog::ensure(sqlite3 *db, const QString &schema)
         " PRIMARY KEY(schema, name));"
         "CREATE TABLE IF NOT EXISTS %1__tsql_columns(sqlname TEXT, ord INTEGER, name TEXT,"
         " type INTEGER, length INTEGER, prec INTEGER, scale INTEGER, nullable INTEGER,"
-        " ident INTEGER, deftext TEXT, PRIMARY KEY(sqlname, ord));"
+        " ident INTEGER, deftext TEXT, dscale INTEGER, PRIMARY KEY(sqlname, ord));"
         "CREATE TABLE IF NOT EXISTS %1__tsql_constraints(sqlname TEXT, name TEXT COLLATE NOCASE,"
         " kind TEXT, columns TEXT, checktext TEXT);"
         "CREATE TABLE IF NOT EXISTS %1__tsql_indexes(sqlname TEXT, name TEXT COLLATE NOCASE,"
@@ -56,6 +56,19 @@ QString Catalog::dbFor(const QString &name)
     return QStringLiteral("db");
 }
 
+void Catalog::checkVersion()
+{
+    const char *schemas[] = {"db", "tempdb"};
+    for (int i = 0; i < 2; ++i) {
+        SqlStmt q(m_db, QStringLiteral("PRAGMA %1.schema_version").arg(QLatin1String(schemas[i])));
+        const qint64 v = q.step() ? q.integer(0) : -1;
+        if (v != m_versions[i]) {
+            m_versions[i] = v;
+            invalidate();
+        }
+    }
+}
+
 TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QString &dbIn)
 {
     const QString db = dbIn.isEmpty() ? dbFor(name) : dbIn;
@@ -70,8 +83,10 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
                                    " WHERE schema = ?1 AND name = ?2").arg(p));
     q.bind(1, schema);
     q.bind(2, name);
-    if (!q.step())
+    if (!q.step()) {
+        m_cache.insert(key, nullptr);
         return nullptr;
+    }
     auto t = std::make_shared<TableMeta>();
     t->name = q.text(0);
     t->sqlName = q.text(1);
@@ -79,7 +94,7 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
     t->identityStep = q.integer(3);
     t->schema = q.text(4);
     t->db = db;
-    SqlStmt c(m_db, QStringLiteral("SELECT name, type, length, prec, scale, nullable, ident, deftext"
+    SqlStmt c(m_db, QStringLiteral("SELECT name, type, length, prec, scale, nullable, ident, deftext, dscale"
                                    " FROM %1__tsql_columns WHERE sqlname = ?1 ORDER BY ord").arg(p));
     c.bind(1, t->sqlName);
     while (c.step()) {
@@ -92,6 +107,9 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
         m.nullable = c.integer(5) != 0;
         m.identity = c.integer(6) != 0;
         m.defaultText = c.text(7);
+        m.declared = m.type;
+        if (!c.isNull(8))
+            m.declared.scale = int(c.integer(8));
         if (m.identity)
             t->identityColumn = t->columns.size();
         t->columns.push_back(m);
@@ -138,7 +156,7 @@ void Catalog::remove(const TableMeta &t)
     SqlStmt d(m_db, QStringLiteral("DELETE FROM %1__tsql_tables WHERE sqlname = ?1").arg(p));
     d.bind(1, t.sqlName);
     d.step();
-    m_cache.clear();
+    invalidate();
 }
 
 void Catalog::save(const TableMeta &t)
@@ -160,7 +178,7 @@ void Catalog::save(const TableMeta &t)
     ins.bind(5, t.identityStep);
     ins.bind(6, current);
     ins.step();
-    SqlStmt col(m_db, QStringLiteral("INSERT INTO %1__tsql_columns VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)").arg(p));
+    SqlStmt col(m_db, QStringLiteral("INSERT INTO %1__tsql_columns VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)").arg(p));
     for (int i = 0; i < t.columns.size(); ++i) {
         const ColumnMeta &c = t.columns[i];
         col.reset();
@@ -174,6 +192,7 @@ void Catalog::save(const TableMeta &t)
         col.bind(8, qint64(c.nullable));
         col.bind(9, qint64(c.identity));
         col.bind(10, c.defaultText);
+        col.bind(11, qint64(c.declared.type == SqlType::Null ? c.type.scale : c.declared.scale));
         col.step();
     }
     SqlStmt k(m_db, QStringLiteral("INSERT INTO %1__tsql_constraints VALUES (?1,?2,?3,?4,?5)").arg(p));
@@ -195,7 +214,7 @@ void Catalog::save(const TableMeta &t)
         x.bind(4, m.columns.join(u'\x1f'));
         x.step();
     }
-    m_cache.clear();
+    invalidate();
 }
 
 qint64 Catalog::identityCurrent(const TableMeta &t)

@@ -17,7 +17,8 @@ namespace sqlserver {
 struct ColumnMeta
 {
     QString name;
-    TypeInfo type;
+    TypeInfo type;     // as kept (storageType of declared)
+    TypeInfo declared; // as created
     bool nullable = true;
     bool identity = false;
     QString defaultText; // T-SQL expression text, "" when none
@@ -87,7 +88,15 @@ public:
     bool exists(const QString &schema, const QString &name) { return find(schema, name) != nullptr; }
     void save(const TableMeta &t); // replaces the entry
     void remove(const TableMeta &t);
-    void invalidate() { m_cache.clear(); }
+    void invalidate()
+    {
+        m_cache.clear();
+        ++m_generation;
+    }
+    // Changes whenever what was read may be stale (compiled statements depend on it).
+    qint64 generation() const { return m_generation; }
+    // Forgets what it read when another connection changed a schema since.
+    void checkVersion();
 
     // Identity: the last value given (or seed - step before the first).
     qint64 identityCurrent(const TableMeta &t);
@@ -105,7 +114,9 @@ public:
 
 private:
     sqlite3 *m_db;
-    QHash<QString, TableMetaP> m_cache;
+    QHash<QString, TableMetaP> m_cache; // misses too (null)
+    qint64 m_versions[2] = {-1, -1};
+    qint64 m_generation = 0;
 };
 
 } // namespace sqlserver

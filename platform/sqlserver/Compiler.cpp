@@ -288,10 +288,12 @@ QString Compiler::literalSql(const Value &v, const TypeInfo &t)
     return QStringLiteral("NULL");
 }
 
-Typed Compiler::bindValue(const Value &v, const TypeInfo &t)
+Typed Compiler::bindValue(const Value &v, const TypeInfo &t, BindSource source)
 {
     Typed r;
     r.type = t;
+    source.type = t;
+    m_sources.push_back(source);
     m_binds.push_back(toStored(v, t));
     r.sql = QStringLiteral("?%1").arg(m_binds.size());
     return r;
@@ -337,6 +339,24 @@ TypeInfo Compiler::commonType(const TypeInfo &a, const TypeInfo &b)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Operators
+
+enum Prec { PrecOr = 10, PrecAnd = 20, PrecNot = 30, PrecCompare = 40, PrecBit = 50, PrecAdd = 60,
+            PrecMul = 70, PrecConcat = 80, PrecUnary = 90, PrecAtom = 100 };
+
+static QString paren(const QString &sql, int prec, int need)
+{
+    return prec < need ? u'(' + sql + u')' : sql;
+}
+
+// "a op b" for a left-associative operator: the left operand is bare when it binds at least as
+// strongly, the right one only when it binds more strongly.
+static QString binary(const QString &a, int pa, const QString &op, const QString &b, int pb, int prec)
+{
+    return paren(a, pa, prec) + u' ' + op + u' ' + paren(b, pb, prec + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Conversion
 
 // An integer value narrowed to tinyint, smallint or int: error 220 outside the range.
@@ -355,9 +375,10 @@ static QString intRange(const QString &x, const TypeInfo &to)
 QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool assign)
 {
     const SqlType f = from.type.type, t = to.type;
-    const QString &x = from.sql;
+    const QString &raw = from.sql; // returned unchanged: keeps its binding strength
+    const QString x = paren(from.sql, from.prec, PrecAtom);
     if (f == SqlType::Null || t == SqlType::Null)
-        return x;
+        return raw;
     // constants are converted here when they can be
     if (from.literal && !from.constant.isNull() && style < 0) {
         try {
@@ -375,17 +396,17 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
     }
     if (isIntegerType(f)) {
         if (t == SqlType::Bit)
-            return f == SqlType::Bit ? x : QStringLiteral("__bit(%1)").arg(x);
+            return f == SqlType::Bit ? raw : QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t)) {
             if (typePrecedence(t) < typePrecedence(f) && t != SqlType::BigInt) {
                 const char *lo = t == SqlType::TinyInt ? "0" : t == SqlType::SmallInt ? "-32768" : "-2147483648";
                 const char *hi = t == SqlType::TinyInt ? "255" : t == SqlType::SmallInt ? "32767" : "2147483647";
                 return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
             }
-            return x;
+            return raw;
         }
         if (isExactType(t))
-            return to.scale == 0 ? x : QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale));
+            return to.scale == 0 ? raw : QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale));
         if (isFloatType(t))
             return QStringLiteral("CAST(%1 AS REAL)").arg(x);
         if (isDateType(t))
@@ -401,7 +422,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         const int s = from.type.scale;
         if (isExactType(t)) {
             if (to.scale == s)
-                return x;
+                return raw;
             if (to.scale > s)
                 return QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale - s));
             return QStringLiteral("__drs(%1, %2, %3)").arg(x).arg(s).arg(to.scale);
@@ -409,7 +430,8 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
-            return intRange(s == 0 ? x : QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to);
+            return s == 0 ? (intRange(QStringLiteral("X"), to) == QLatin1String("X") ? raw : intRange(x, to))
+                          : intRange(QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to);
         if (isFloatType(t))
             return s == 0 ? QStringLiteral("CAST(%1 AS REAL)").arg(x)
                           : QStringLiteral("(CAST(%1 AS REAL) / %2.0)").arg(x, pow10Sql(s));
@@ -424,7 +446,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
     }
     if (isFloatType(f)) {
         if (isFloatType(t))
-            return x;
+            return raw;
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
@@ -442,7 +464,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::SmallDateTime && f == SqlType::DateTime)
             return QStringLiteral("((%1 + 9000) / 18000 * 18000)").arg(x);
         if (isDateType(t))
-            return x;
+            return raw;
         if (isTextType(t)) {
             const QString s = QStringLiteral("__dt2s(%1, %2)").arg(x).arg(style < 0 ? 0 : style);
             return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
@@ -462,7 +484,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
                 return QStringLiteral("__pad(substr(%1, 1, %2), %2)").arg(x).arg(to.length);
             }
             if (assign || to.length < 0 || (from.type.length > 0 && from.type.length <= to.length))
-                return x;
+                return raw;
             return QStringLiteral("substr(%1, 1, %2)").arg(x).arg(to.length);
         }
         if (t == SqlType::Bit)
@@ -480,11 +502,11 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
     }
     if (isBinaryType(f)) {
         if (isBinaryType(t))
-            return x;
+            return raw;
         if (isTextType(t))
             return QStringLiteral("__bintext(%1)").arg(x);
         if (isIntegerType(t))
-            return x;
+            return raw;
     }
     raise(529, QStringLiteral("不允许从数据类型 %1 显式转换为数据类型 %2。").arg(from.type.name(), to.name()));
 }
@@ -556,7 +578,7 @@ ScopeSource Compiler::tableSource(const TableMetaP &t, const QString &alias, boo
         sc.nullable = c.nullable;
         sc.sql = unqualified ? q(c.name) : q(src.alias) + u'.' + q(c.name);
         sc.base.name = c.name;
-        sc.base.type = c.type;
+        sc.base.type = c.declared.type == SqlType::Null ? c.type : c.declared;
         sc.base.nullable = c.nullable;
         sc.base.identity = c.identity;
         sc.base.baseTable = t->name;
@@ -580,7 +602,7 @@ ScopeSource Compiler::viewSource(const Query &view, const QString &alias, bool e
     for (int i = 0; i < sub.columns.size(); ++i) {
         ScopeColumn c;
         c.name = sub.columns[i].name;
-        c.type = sub.columns[i].type;
+        c.type = sub.items[i].type;
         c.nullable = sub.columns[i].nullable;
         c.sql = q(alias) + QStringLiteral(".c%1").arg(i);
         c.base = sub.columns[i];
@@ -629,7 +651,7 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
             for (int i = 0; i < sub.columns.size(); ++i) {
                 ScopeColumn c;
                 c.name = sub.columns[i].name;
-                c.type = sub.columns[i].type;
+                c.type = sub.items[i].type;
                 c.nullable = sub.columns[i].nullable;
                 c.sql = q(r->alias) + QStringLiteral(".c%1").arg(i);
                 c.base = sub.columns[i];
@@ -744,9 +766,6 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
     if (orderBy && !orderBy->empty())
         parts.order = orderClause(*orderBy, parts.names, parts.items, &scope);
     if (c.top) {
-        QStringList cols;
-        for (int i = 0; i < parts.items.size(); ++i)
-            cols << parts.items[i].sql;
         parts.limit = topLimit(c.top, c.topPercent,
                                QStringLiteral("SELECT 1") + tail, scope);
     }
@@ -762,7 +781,7 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
         const Expr &e = *o.expr;
         if (e.kind == Expr::Literal) {
             if (const auto *i = std::get_if<qint64>(&e.value.data)) {
-                if (*i < 1 || *i > items.size())
+                if (*i < 1 || *i > qint64(items.size()))
                     raise(108, QStringLiteral("ORDER BY 位置号 %1 超出了选择列表中项数的范围。").arg(*i));
                 term = QString::number(*i);
             } else {
@@ -843,7 +862,7 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
         out.sql = sqls[0];
     } else {
         QString sql = sqls[0];
-        for (size_t i = 1; i < sqls.size(); ++i)
+        for (qsizetype i = 1; i < sqls.size(); ++i)
             sql += u' ' + qr.setOps[i - 1] + u' ' + sqls[i];
         if (!qr.orderBy.empty()) {
             std::vector<Typed> items;
@@ -864,7 +883,8 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
             ci = it.base;
         const bool plain = single && it.isColumn && !ci.baseTable.isEmpty();
         ci.name = cores[0].names[k];
-        ci.type = types[k];
+        // a plain column is reported as declared; an expression as computed
+        ci.type = plain ? it.base.type : types[k];
         ci.nullable = true;
         if (single && it.isColumn)
             ci.nullable = it.nullable;
@@ -915,7 +935,12 @@ Typed Compiler::condition(const Expr &e, Scope &scope)
         return t;
     case Expr::Func:
         if (e.name == QLatin1String("update"))
-            return Typed{QStringLiteral("(%1 = 1)").arg(t.sql), t.type};
+        {
+            Typed r;
+            r.sql = QStringLiteral("(%1 = 1)").arg(t.sql);
+            r.type = t.type;
+            return r;
+        }
         [[fallthrough]];
     default:
         raise(4145, QStringLiteral("在应使用条件的上下文(在“%1”附近)中指定了非布尔类型的表达式。").arg(t.sql.left(30)));
@@ -971,7 +996,8 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
             r.type.length = -1;
         else
             r.type.length = qMin(qMax(1, a.type.length + b.type.length), isUnicodeType(r.type.type) ? 4000 : 8000);
-        r.sql = u'(' + a.sql + QStringLiteral(" || ") + b.sql + u')';
+        r.sql = binary(a.sql, a.prec, QStringLiteral("||"), b.sql, b.prec, PrecConcat);
+        r.prec = PrecConcat;
         return r;
     }
     if (isBinaryType(ta) && isBinaryType(tb) && op == QLatin1String("+")) {
@@ -985,10 +1011,10 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
             raise(8117, QStringLiteral("操作数数据类型 datetime 对于 %1 运算符无效。").arg(op));
         r.type = isDateType(ta) ? a.type : b.type;
         const TypeInfo dt = makeType(SqlType::DateTime);
-        QString x = isDateType(ta) ? a.sql : convert(a, dt);
-        QString y = isDateType(tb) ? b.sql : convert(b, dt);
+        QString x = isDateType(ta) ? paren(a.sql, a.prec, PrecAtom) : convert(a, dt);
+        QString y = isDateType(tb) ? paren(b.sql, b.prec, PrecAtom) : convert(b, dt);
         if (!isDateType(tb) && isFloatType(tb))
-            y = QStringLiteral("CAST(round(%1 * %2) AS INTEGER)").arg(b.sql).arg(kTicksPerDay);
+            y = QStringLiteral("CAST(round(%1 * %2) AS INTEGER)").arg(paren(b.sql, b.prec, PrecAtom)).arg(kTicksPerDay);
         r.sql = QStringLiteral("__dtcheck(%1 %2 %3)").arg(x, op, y);
         return r;
     }
@@ -1008,9 +1034,11 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         raise(8117, QStringLiteral("操作数数据类型 %1 对于 %2 运算符无效。").arg(a.type.name(), op));
     Typed A = a, B = b;
     A.sql = convert(a, ca);
+    A.prec = A.sql == a.sql ? a.prec : PrecAtom;
     A.type = ca;
     A.literal = false;
     B.sql = convert(b, cb);
+    B.prec = B.sql == b.sql ? b.prec : PrecAtom;
     B.type = cb;
     B.literal = false;
     const bool bitwise = op == QLatin1String("&") || op == QLatin1String("|") || op == QLatin1String("^");
@@ -1019,31 +1047,38 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
             raise(402, QStringLiteral("数据类型 %1 和 %2 在 %3 运算符中不兼容。").arg(ca.name(), cb.name(), op));
         r.type = typePrecedence(ca.type) >= typePrecedence(cb.type) ? ca : cb;
         if (op == QLatin1String("^"))
-            r.sql = QStringLiteral("((%1 | %2) - (%1 & %2))").arg(A.sql, B.sql);
+            r.sql = QStringLiteral("((%1 | %2) - (%1 & %2))").arg(paren(A.sql, A.prec, PrecAtom), paren(B.sql, B.prec, PrecAtom));
         else
-            r.sql = u'(' + A.sql + u' ' + op + u' ' + B.sql + u')';
+            r.sql = u'(' + paren(A.sql, A.prec, PrecAtom) + u' ' + op + u' ' + paren(B.sql, B.prec, PrecAtom) + u')';
         return r;
     }
     if (isFloatType(ca.type) || isFloatType(cb.type)) {
         r.type = (ca.type == SqlType::Real && cb.type == SqlType::Real) ? ca : makeType(SqlType::Float);
         const TypeInfo f = makeType(SqlType::Float);
         const QString x = convert(A, f), y = convert(B, f);
-        if (op == QLatin1String("/"))
-            r.sql = QStringLiteral("(%1 / __nz(%2))").arg(x, y);
-        else if (op == QLatin1String("%"))
+        const int px = x == A.sql ? A.prec : PrecAtom, py = y == B.sql ? B.prec : PrecAtom;
+        if (op == QLatin1String("/")) {
+            r.sql = paren(x, px, PrecMul) + QStringLiteral(" / __nz(%1)").arg(y);
+            r.prec = PrecMul;
+        } else if (op == QLatin1String("%")) {
             raise(402, QStringLiteral("数据类型 float 和 float 在 modulo 运算符中不兼容。"));
-        else
-            r.sql = u'(' + x + u' ' + op + u' ' + y + u')';
+        } else {
+            r.prec = op == QLatin1String("*") ? PrecMul : PrecAdd;
+            r.sql = binary(x, px, op, y, py, r.prec);
+        }
         return r;
     }
     if (isIntegerType(ca.type) && isIntegerType(cb.type)) {
         r.type = typePrecedence(ca.type) >= typePrecedence(cb.type) ? ca : cb;
         if (r.type.type == SqlType::Bit || r.type.type == SqlType::TinyInt || r.type.type == SqlType::SmallInt)
             r.type = intType();
-        if (op == QLatin1String("/") || op == QLatin1String("%"))
-            r.sql = QStringLiteral("(%1 %2 __nz(%3))").arg(A.sql, op, B.sql);
-        else
-            r.sql = u'(' + A.sql + u' ' + op + u' ' + B.sql + u')';
+        if (op == QLatin1String("/") || op == QLatin1String("%")) {
+            r.sql = paren(A.sql, A.prec, PrecMul) + QStringLiteral(" %1 __nz(%2)").arg(op, B.sql);
+            r.prec = PrecMul;
+        } else {
+            r.prec = op == QLatin1String("*") ? PrecMul : PrecAdd;
+            r.sql = binary(A.sql, A.prec, op, B.sql, B.prec, r.prec);
+        }
         return r;
     }
     // exact numbers
@@ -1059,7 +1094,9 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         xa.type = isExactType(ca.type) ? ca : decimalType(p1, 0);
         xb.type = isExactType(cb.type) ? cb : decimalType(p2, 0);
         TypeInfo target = decimalType(38, s);
-        r.sql = u'(' + convert(xa, target) + u' ' + op + u' ' + convert(xb, target) + u')';
+        const QString x = convert(xa, target), y = convert(xb, target);
+        r.prec = PrecAdd;
+        r.sql = binary(x, x == xa.sql ? xa.prec : PrecAtom, op, y, y == xb.sql ? xb.prec : PrecAtom, PrecAdd);
         return r;
     }
     if (op == QLatin1String("*")) {
@@ -1151,10 +1188,11 @@ Typed Compiler::cast(const Expr &e, Scope &scope)
         style = int(std::get<qint64>(s.constant.data));
     }
     Typed r;
-    r.type = e.type;
+    r.type = storageType(e.type);
     if (isTextType(e.type.type) && e.type.length == 0)
         r.type.length = 30;
     r.sql = convert(x, r.type, style);
+    r.prec = r.sql == x.sql ? x.prec : PrecAtom;
     r.aggregate = x.aggregate;
     if (isDateType(x.type.type) && isTextType(r.type.type)) {
         // CONVERT(nvarchar(7), d, 120) gives "2024-03"
@@ -1269,7 +1307,6 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     Typed r;
     for (const Typed &t : a)
         r.aggregate = r.aggregate || t.aggregate;
-    const TypeInfo nv = nvarcharType(4000);
     const TypeInfo ti = intType();
     const TypeInfo dt = makeType(SqlType::DateTime);
     auto text = [&](const Typed &t) {
@@ -1642,13 +1679,15 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     }
     if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
         TypeInfo t;
-        Value v = m_host->systemVariable(QStringLiteral("@@identity"), &t);
-        return bindValue(v, t);
+        const QString name = n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
+                                                                  : QStringLiteral("@@identity");
+        Value v = m_host->systemVariable(name, &t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
     }
     if (n == QLatin1String("host_name") || n == QLatin1String("app_name")) {
         TypeInfo t;
         Value v = m_host->systemVariable(QStringLiteral("@@") + n, &t);
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, QStringLiteral("@@") + n, 0, t});
     }
     if (n == QLatin1String("__default"))
         raise(ErrSyntaxKeyword, QStringLiteral("关键字“DEFAULT”附近有语法错误。"));
@@ -1660,11 +1699,11 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
     switch (e.kind) {
     case Expr::Literal: {
         Typed r;
-        r.type = e.type;
+        r.type = storageType(e.type);
         r.literal = true;
         r.constant = e.value;
         r.nullable = e.value.isNull();
-        r.sql = literalSql(e.value, e.type);
+        r.sql = literalSql(e.value, r.type);
         return r;
     }
     case Expr::Column:
@@ -1674,19 +1713,19 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         Value v;
         if (!m_host->variable(e.name, &t, &v))
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(e.name));
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::Variable, e.name, 0, t});
     }
     case Expr::SysVar: {
         TypeInfo t;
         Value v = m_host->systemVariable(e.name, &t);
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, e.name, 0, t});
     }
     case Expr::Param: {
         TypeInfo t;
         Value v;
         if (!m_host->parameter(e.paramIndex, &t, &v))
             raise(8178, QStringLiteral("参数化查询需要参数 %1，但未提供该参数。").arg(e.paramIndex + 1));
-        return bindValue(v, t);
+        return bindValue(v, t, BindSource{BindSource::Parameter, QString(), e.paramIndex, t});
     }
     case Expr::Unary: {
         Typed x = expr(*e.args[0], scope);
@@ -1695,10 +1734,11 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
                 x.sql = convert(x, makeType(SqlType::Float));
                 x.type = makeType(SqlType::Float);
             }
-            x.sql = QStringLiteral("(-%1)").arg(x.sql);
+            x.sql = QStringLiteral("(-%1)").arg(paren(x.sql, x.prec, PrecAtom));
         } else if (e.op == QLatin1String("~")) {
-            x.sql = QStringLiteral("(~%1)").arg(x.sql);
+            x.sql = QStringLiteral("(~%1)").arg(paren(x.sql, x.prec, PrecAtom));
         }
+        x.prec = PrecAtom;
         x.literal = false;
         x.isColumn = false;
         return x;
@@ -1716,13 +1756,15 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         Typed b = condition(*e.args[1], scope);
         Typed r;
         r.type = makeType(SqlType::Bit);
-        r.sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, e.kind == Expr::And ? QStringLiteral("AND") : QStringLiteral("OR"), b.sql);
+        r.prec = e.kind == Expr::And ? PrecAnd : PrecOr;
+        r.sql = binary(a.sql, a.prec, e.kind == Expr::And ? QStringLiteral("AND") : QStringLiteral("OR"), b.sql, b.prec, r.prec);
         r.aggregate = a.aggregate || b.aggregate;
         return r;
     }
     case Expr::Not: {
         Typed a = condition(*e.args[0], scope);
-        a.sql = QStringLiteral("(NOT %1)").arg(a.sql);
+        a.sql = QStringLiteral("NOT ") + paren(a.sql, a.prec, PrecNot);
+        a.prec = PrecNot;
         return a;
     }
     case Expr::IsNull: {
@@ -1816,8 +1858,21 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         return r;
     }
     case Expr::Subquery: {
+        // a scalar subquery gives one value: more than one row is error 512
         Typed r;
-        r.sql = u'(' + subquerySql(*e.query, scope, &r.type) + u')';
+        const QString sub = subquerySql(*e.query, scope, &r.type);
+        const Query &sq = *e.query;
+        const bool single = sq.cores.size() == 1 && sq.cores[0].groupBy.empty() && !sq.cores[0].top &&
+                            sq.cores[0].from.empty();
+        bool aggregateOnly = false;
+        if (sq.cores.size() == 1 && sq.cores[0].groupBy.empty() && sq.cores[0].items.size() == 1 &&
+            sq.cores[0].items[0].expr && sq.cores[0].items[0].expr->kind == Expr::Func &&
+            isAggregateName(sq.cores[0].items[0].expr->name))
+            aggregateOnly = true;
+        if (single || aggregateOnly)
+            r.sql = u'(' + sub + u')';
+        else
+            r.sql = QStringLiteral("(SELECT __single(c0) FROM (%1))").arg(sub);
         return r;
     }
     case Expr::Case:

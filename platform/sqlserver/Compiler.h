@@ -36,6 +36,9 @@ struct Typed
     Value constant;       // when literal
     bool aggregate = false;
     ColumnInfo base;      // when a plain column
+    // Binding strength of the SQL's top operator (100: atomic). Chains of one operator are
+    // written without nested parentheses, which SQLite's parser limits to about 100 levels.
+    int prec = 100;
 };
 
 struct ScopeColumn
@@ -65,6 +68,16 @@ struct Scope
     bool unqualified = false; // column SQL without the source alias (check constraints)
 };
 
+// Where a bound parameter's value came from, so that a compiled statement can run again
+// with the values of the moment.
+struct BindSource
+{
+    enum Kind { Constant, Variable, SystemVariable, Parameter } kind = Constant;
+    QString name;
+    int index = 0;
+    TypeInfo type;
+};
+
 struct CompiledQuery
 {
     QString sql;
@@ -84,7 +97,9 @@ public:
 
     // The parameters ?1.. that the produced SQL binds, in order.
     const QVector<Stored> &binds() const { return m_binds; }
-    void clearBinds() { m_binds.clear(); }
+    const QVector<BindSource> &bindSources() const { return m_sources; }
+    void setBinds(const QVector<Stored> &binds) { m_binds = binds; }
+    void clearBinds() { m_binds.clear(); m_sources.clear(); }
     void bindAll(SqlStmt &stmt) const;
 
     CompiledQuery query(const Query &q, Scope *outer = nullptr, bool exposeRowids = false);
@@ -130,11 +145,12 @@ private:
     Typed compare(const QString &op, const Typed &a, const Typed &b);
     Typed caseExpr(const Expr &e, Scope &scope);
     Typed cast(const Expr &e, Scope &scope);
-    Typed bindValue(const Value &v, const TypeInfo &t);
+    Typed bindValue(const Value &v, const TypeInfo &t, BindSource source = BindSource());
     QString subquerySql(const Query &q, Scope &scope, TypeInfo *type = nullptr);
 
     CompileHost *m_host;
     QVector<Stored> m_binds;
+    QVector<BindSource> m_sources;
     int m_depth = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace sqlserver {
@@ -55,7 +56,7 @@ static void ensureDatabaseObjects(sqlite3 *db, const QString &schema)
 {
     const QString p = quoteId(schema) + u'.';
     {
-        SqlStmt q(db, QStringLiteral("SELECT 1 FROM %1__tsql_tables WHERE name = 'sysusers'").arg(p));
+        SqlStmt q(db, QStringLiteral("SELECT 1 FROM %1sqlite_master WHERE name = '__srv_members'").arg(p));
         if (q.step())
             return;
     }
@@ -71,14 +72,6 @@ static void ensureDatabaseObjects(sqlite3 *db, const QString &schema)
         " SELECT 1, 'dbo', 0, 1 UNION ALL SELECT 2, 'guest', 0, 0 UNION ALL %2"
         " UNION ALL SELECT uid, name, 0, 1 FROM __srv_users;")
                     .arg(p, roles.join(QStringLiteral(" UNION ALL "))));
-    TableMeta t;
-    t.name = QStringLiteral("sysusers");
-    t.schema = QStringLiteral("dbo");
-    t.db = schema;
-    t.sqlName = t.name;
-    t.columns = {column("uid", makeType(SqlType::SmallInt)), column("name", nvarcharType(128)),
-                 column("issqlrole", intType()), column("islogin", intType())};
-    Catalog(db).save(t);
 }
 
 void Session::Impl::ensureSystemViews(const QString &schema)
@@ -130,23 +123,32 @@ void Session::Impl::checkDatabaseAccess(const QString &name)
 
 void Session::Impl::beginBatch(const QString &batch)
 {
-    if (!batch.contains(u'.'))
+    // a cheap look first: two dots within one name (a.b.c, a..b); then the tokens, once per text
+    static const QRegularExpression twoDots(QStringLiteral("[\\w\\]\"]\\s*\\.\\s*(?:[\\w\\[\"][^.\\s]*\\s*)?\\."));
+    if (!batch.contains(u'.') || !batch.contains(twoDots))
         return;
-    QVector<Token> toks;
-    try {
-        toks = tokenize(batch);
-    } catch (const SqlError &) {
-        return; // the parser reports it
-    }
-    auto isName = [](const Token &t) { return t.kind == Tok::Ident || t.kind == Tok::QuotedId; };
-    QSet<QString> wanted;
-    for (int i = 0; i + 3 < toks.size(); ++i) {
-        if (!isName(toks[i]) || !toks[i + 1].isOp("."))
-            continue;
-        const bool threePart = toks[i + 2].isOp(".") ||
-                               (isName(toks[i + 2]) && toks[i + 3].isOp("."));
-        if (threePart && (i == 0 || !toks[i - 1].isOp(".")))
-            wanted.insert(toks[i].text);
+    auto known = batchDatabases.constFind(batch);
+    QStringList wanted;
+    if (known != batchDatabases.constEnd()) {
+        wanted = *known;
+    } else {
+        QVector<Token> toks;
+        try {
+            toks = tokenize(batch);
+        } catch (const SqlError &) {
+            return; // the parser reports it
+        }
+        auto isName = [](const Token &t) { return t.kind == Tok::Ident || t.kind == Tok::QuotedId; };
+        for (int i = 0; i + 3 < toks.size(); ++i) {
+            if (!isName(toks[i]) || !toks[i + 1].isOp("."))
+                continue;
+            const bool threePart = toks[i + 2].isOp(".") || (isName(toks[i + 2]) && toks[i + 3].isOp("."));
+            if (threePart && (i == 0 || !toks[i - 1].isOp(".")) && !wanted.contains(toks[i].text, Qt::CaseInsensitive))
+                wanted << toks[i].text;
+        }
+        if (batchDatabases.size() >= 256)
+            batchDatabases.clear();
+        batchDatabases.insert(batch, wanted);
     }
     for (const QString &name : wanted) {
         if (name.compare(database, Qt::CaseInsensitive) == 0 ||
@@ -200,8 +202,39 @@ TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
         attachedDatabases << alias;
         ensureDatabaseObjects(db, alias);
     }
+    if (TableMetaP v = serverView(name, alias, dbName))
+        return v;
     const QString schema = name.schema().isEmpty() ? QStringLiteral("dbo") : name.schema();
     return catalog->find(schema, name.name(), alias);
+}
+
+TableMetaP Session::Impl::serverView(const ObjectName &name, const QString &schema, const QString &dbName)
+{
+    if (!name.schema().isEmpty() && name.schema().compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const QString n = name.name().toLower();
+    const bool master = dbName.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0;
+    auto t = std::make_shared<TableMeta>();
+    t->schema = QStringLiteral("dbo");
+    t->db = schema;
+    const TypeInfo sysname = nvarcharType(128);
+    if (n == QLatin1String("sysusers")) {
+        t->columns = {column("uid", makeType(SqlType::SmallInt)), column("name", sysname),
+                      column("issqlrole", intType()), column("islogin", intType())};
+    } else if (master && n == QLatin1String("syslogins")) {
+        // no password column: the hashes stay inside the server
+        t->columns = {column("name", sysname), column("loginname", sysname), column("dbname", sysname),
+                      column("language", sysname), column("createdate", makeType(SqlType::DateTime)),
+                      column("isntname", intType()), column("sysadmin", intType())};
+    } else if (master && n == QLatin1String("sysdatabases")) {
+        t->columns = {column("name", sysname), column("dbid", makeType(SqlType::SmallInt)),
+                      column("crdate", makeType(SqlType::DateTime)), column("status", intType())};
+    } else {
+        return nullptr;
+    }
+    t->name = n;
+    t->sqlName = n;
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------

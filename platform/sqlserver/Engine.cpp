@@ -33,6 +33,23 @@ QString objectDisplay(const TableMeta &t, const QString &database)
 // ---------------------------------------------------------------------------------------------
 // Control flow
 
+std::shared_ptr<SqlStmt> Session::Impl::prepare(const QString &sql)
+{
+    auto it = statements.find(sql);
+    if (it != statements.end() && it.value().use_count() == 1 && !sqlite3_stmt_busy(it.value()->handle())) {
+        it.value()->reset();
+        return it.value();
+    }
+    auto st = std::make_shared<SqlStmt>(db, sql);
+    // statements that build work tables or change schemas are not kept
+    if (!sql.startsWith(QLatin1String("CREATE")) && !sql.startsWith(QLatin1String("DROP"))) {
+        if (statements.size() >= 200)
+            statements.clear();
+        statements.insert(sql, st);
+    }
+    return st;
+}
+
 Session::Impl::Flow Session::Impl::runBlock(const std::vector<StmtP> &body)
 {
     for (const StmtP &s : body) {
@@ -45,6 +62,8 @@ Session::Impl::Flow Session::Impl::runBlock(const std::vector<StmtP> &body)
 
 Session::Impl::Flow Session::Impl::run(const Stmt &s)
 {
+    if (killed) // KILL: Databases.cpp
+        raise(10054, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"), 20);
     switch (s.kind) {
     case Stmt::Block:
         return runBlock(s.body);
@@ -106,7 +125,9 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         runSimple(s);
         if (s.kind != Stmt::Exec)
             lastError = 0;
-    } catch (const SqlError &e) {
+    } catch (const SqlError &raw) {
+        // an SQLite failure that no statement translated still gets a server error number
+        const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
         lastError = e.number();
         SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
         // in a trigger every error ends the firing statement
@@ -172,6 +193,7 @@ void Session::Impl::restoreIdentities()
 
 void Session::Impl::runSimple(const Stmt &s)
 {
+    catalog->checkVersion();
     switch (s.kind) {
     case Stmt::Select: {
         const SelectCore &first = s.query->cores[0];
@@ -248,10 +270,13 @@ bool Session::Impl::evalCondition(const Expr &e)
     Compiler c(this);
     Scope scope;
     Typed t = c.condition(e, scope);
-    SqlStmt st(db, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
-    c.bindAll(st);
     try {
-        return st.step() && st.integer(0) == 1;
+        auto stmt = prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(t.sql));
+        SqlStmt &st = *stmt;
+        c.bindAll(st);
+        const bool r = st.step() && st.integer(0) == 1;
+        st.reset();
+        return r;
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
@@ -266,15 +291,18 @@ Value Session::Impl::evalScalar(const Expr &e, const TypeInfo *target, TypeInfo 
     const QString sql = target ? c.convert(t, *target) : t.sql;
     if (typeOut)
         *typeOut = type;
-    SqlStmt st(db, QStringLiteral("SELECT ") + sql);
-    c.bindAll(st);
     try {
+        auto stmt = prepare(QStringLiteral("SELECT ") + sql);
+        SqlStmt &st = *stmt;
+        c.bindAll(st);
         if (!st.step())
             return Value();
+        Value v = fromStored(st.stored(0), type);
+        st.reset();
+        return v;
     } catch (const SqlError &err) {
         throw translateError(err, nullptr, QString());
     }
-    return fromStored(st.stored(0), type);
 }
 
 void Session::Impl::assignVar(const QString &name, const Value &v, const TypeInfo &t)
@@ -293,12 +321,12 @@ void Session::Impl::declare(const Stmt &s)
         if (vars.contains(key))
             raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(v.name));
         Var var;
-        var.type = v.type;
+        var.type = storageType(v.type);
         if (v.type.type == SqlType::Text || v.type.type == SqlType::NText || v.type.type == SqlType::Image)
             raise(2739, QStringLiteral("text、ntext 和 image 数据类型对局部变量无效。"));
         vars.insert(key, var);
         if (v.init)
-            vars[key].value = evalScalar(*v.init, &v.type);
+            vars[key].value = evalScalar(*v.init, &var.type);
     }
 }
 
@@ -478,6 +506,9 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
         return SqlError(ErrDuplicateKey, 14, QStringLiteral("违反了 %1 约束“%2”。不能在对象“%3”中插入重复键。")
                                                   .arg(kind, name, obj));
     }
+    if (m.contains(QLatin1String("parser stack overflow")) || m.contains(QLatin1String("too large")) ||
+        m.contains(QLatin1String("too many")))
+        return SqlError(191, 15, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"));
     if (m.startsWith(QLatin1String("no such table: ")))
         return SqlError(ErrInvalidObject, 16, QStringLiteral("对象名“%1”无效。").arg(m.mid(15)));
     if (m.contains(QLatin1String("integer overflow")))
@@ -498,10 +529,12 @@ qint64 Session::Impl::runDml(const QString &sql, Compiler &c, const TableMeta *t
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     try {
-        SqlStmt st(db, sql);
+        auto stmt = prepare(sql);
+        SqlStmt &st = *stmt;
         c.bindAll(st);
         while (st.step()) {
         }
+        st.reset();
         return sqlite3_changes(db);
     } catch (const SqlError &e) {
         throw translateError(e, target, verb);
@@ -515,7 +548,8 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     try {
-        SqlStmt st(db, sql);
+        auto stmt = prepare(sql);
+        SqlStmt &st = *stmt;
         c.bindAll(st);
         const int n = columns.size();
         QVector<SqlType> kinds(n);
@@ -536,18 +570,28 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
                     row[i].data = QString::fromUtf8(p, sqlite3_column_bytes(h, i));
                 } else if (ct == SQLITE_INTEGER && isExactType(k)) {
+                    // kept at the storage scale, given at the declared one
                     Decimal d;
                     d.units = sqlite3_column_int64(h, i);
-                    d.scale = columns[i].type.scale;
+                    d.scale = storageType(columns[i].type).scale;
+                    if (d.scale < columns[i].type.scale) {
+                        d.units *= pow10i(columns[i].type.scale - d.scale);
+                        d.scale = columns[i].type.scale;
+                    }
                     row[i].data = d;
                 } else if (ct == SQLITE_INTEGER && isDateType(k)) {
                     row[i].data = dateTimeFromStored(sqlite3_column_int64(h, i));
                 } else {
-                    row[i] = fromStored(st.stored(i), columns[i].type);
+                    row[i] = fromStored(st.stored(i), storageType(columns[i].type));
+                    if (auto *d = std::get_if<Decimal>(&row[i].data); d && d->scale < columns[i].type.scale) {
+                        d->units *= pow10i(columns[i].type.scale - d->scale);
+                        d->scale = columns[i].type.scale;
+                    }
                 }
             }
             rs.rows.push_back(std::move(row));
         }
+        st.reset();
     } catch (const SqlError &e) {
         throw translateError(e, nullptr, QString());
     }
@@ -557,13 +601,97 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
 // ---------------------------------------------------------------------------------------------
 // SELECT
 
+static bool sameType(const TypeInfo &a, const TypeInfo &b)
+{
+    return a.type == b.type && a.length == b.length && a.precision == b.precision && a.scale == b.scale;
+}
+
+bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
+{
+    binds->clear();
+    for (int i = 0; i < c.sources.size(); ++i) {
+        const BindSource &src = c.sources[i];
+        TypeInfo t;
+        Value v;
+        switch (src.kind) {
+        case BindSource::Constant:
+            binds->push_back(c.binds[i]);
+            continue;
+        case BindSource::Variable:
+            if (!variable(src.name, &t, &v) || !sameType(t, src.type))
+                return false;
+            break;
+        case BindSource::SystemVariable:
+            v = systemVariable(src.name, &t);
+            break;
+        case BindSource::Parameter:
+            if (!parameter(src.index, &t, &v) || !sameType(t, src.type))
+                return false;
+            break;
+        }
+        binds->push_back(toStored(v, src.type));
+    }
+    return true;
+}
+
+void Session::Impl::bumpSchema()
+{
+    execSql(db, QStringLiteral("DROP VIEW IF EXISTS db.__tsql_bump; CREATE VIEW db.__tsql_bump AS SELECT 1"));
+    catalog->invalidate();
+}
+
 void Session::Impl::select(const Stmt &s)
 {
+    // a SELECT that ran before runs again without being compiled again
+    const bool cacheable = currentBatch && procDepth == 0 && triggerStack.empty();
+    if (cacheable) {
+        auto it = selectCache.find(&s);
+        if (it != selectCache.end() && it->generation == catalog->generation() &&
+            it->owner.lock() == currentBatch) {
+            QVector<Stored> binds;
+            if (rebind(*it, &binds)) {
+                Compiler c(this);
+                c.setBinds(binds);
+                ResultSet rs = runQuery(it->query.sql, c, it->query.columns);
+                rowCount = rs.rows.size();
+                result->resultSets.push_back(std::move(rs));
+                return;
+            }
+        }
+    }
     Compiler c(this);
+    readSystemTable = false;
     CompiledQuery q = c.query(*s.query);
+    if (cacheable && !readSystemTable) {
+        CachedSelect entry;
+        entry.query = q;
+        entry.sources = c.bindSources();
+        entry.binds = c.binds();
+        entry.generation = catalog->generation();
+        entry.owner = currentBatch;
+        if (selectCache.size() >= 512)
+            selectCache.clear();
+        selectCache.insert(&s, entry);
+    }
     ResultSet rs = runQuery(q.sql, c, q.columns);
     rowCount = rs.rows.size();
     result->resultSets.push_back(std::move(rs));
+}
+
+// ((@v + a) + b) without its leading @v: (a + b); null when the chain does not start with @v.
+static ExprP withoutLeadingVar(const ExprP &e, const QString &var)
+{
+    if (e->kind != Expr::Binary || e->op != QLatin1String("+"))
+        return nullptr;
+    const ExprP &l = e->args[0];
+    if (l->kind == Expr::Variable && l->name.compare(var, Qt::CaseInsensitive) == 0)
+        return e->args[1];
+    ExprP inner = withoutLeadingVar(l, var);
+    if (!inner)
+        return nullptr;
+    auto b = std::make_shared<Expr>(*e);
+    b->args = {inner, e->args[1]};
+    return b;
 }
 
 void Session::Impl::assignSelect(const Stmt &s)
@@ -576,12 +704,23 @@ void Session::Impl::assignSelect(const Stmt &s)
     Query qq = *s.query;
     std::vector<TypeInfo> types;
     std::vector<QString> names;
+    std::vector<bool> accumulate; // @s = @s + text: every row adds to the variable in turn
     for (SelectItem &it : qq.cores[0].items) {
         auto v = vars.find(it.assignVar.toLower());
         if (v == vars.end())
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(it.assignVar));
         types.push_back(v->type);
         names.push_back(it.assignVar);
+        const bool text = isTextType(v->type.type);
+        const ExprP rest = it.assignOp == QLatin1String("=") ? withoutLeadingVar(it.expr, it.assignVar) : nullptr;
+        if (text && (rest || it.assignOp == QLatin1String("+="))) {
+            if (rest)
+                it.expr = rest;
+            accumulate.push_back(true);
+            it.assignVar.clear();
+            continue;
+        }
+        accumulate.push_back(false);
         if (it.assignOp != QLatin1String("=")) {
             auto var = std::make_shared<Expr>();
             var->kind = Expr::Variable;
@@ -609,9 +748,23 @@ void Session::Impl::assignSelect(const Stmt &s)
     rowCount = rs.rows.size();
     if (rs.rows.isEmpty())
         return;
-    const QVector<Value> &last = rs.rows.last();
-    for (size_t i = 0; i < names.size(); ++i)
-        vars[names[i].toLower()].value = last[int(i)];
+    for (size_t i = 0; i < names.size(); ++i) {
+        Var &var = vars[names[i].toLower()];
+        if (!accumulate[i]) {
+            var.value = rs.rows.last()[int(i)];
+            continue;
+        }
+        for (const QVector<Value> &row : rs.rows) {
+            if (var.value.isNull() || row[int(i)].isNull()) {
+                var.value = Value();
+                continue;
+            }
+            QString joined = std::get<QString>(var.value.data) + std::get<QString>(row[int(i)].data);
+            if (var.type.length > 0 && joined.size() > var.type.length)
+                joined.truncate(var.type.length);
+            var.value.data = joined;
+        }
+    }
 }
 
 void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
@@ -636,9 +789,10 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
         seen.insert(ci.name.toLower());
         ColumnMeta m;
         m.name = ci.name;
-        m.type = ci.type;
+        m.type = storageType(ci.type);
+        m.declared = ci.type;
         if (m.type.type == SqlType::Null)
-            m.type = intType();
+            m.type = m.declared = intType();
         if (isTextType(m.type.type) && m.type.length == 0)
             m.type.length = 1;
         m.nullable = ci.nullable;
@@ -654,6 +808,8 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
     QStringList names;
     for (const ColumnMeta &m : t.columns)
         names << quoteId(m.name);
@@ -940,7 +1096,7 @@ void Session::Impl::insert(const Stmt &s)
             for (int k = 0; k < cols.size(); ++k) {
                 Typed p;
                 p.sql = QStringLiteral("?%1").arg(k + 1);
-                p.type = rs.columns[k].type;
+                p.type = storageType(rs.columns[k].type);
                 vals << rc.convertForStore(p, t->columns[cols[k]]);
             }
             for (const QString &x : extraSql)
@@ -952,7 +1108,7 @@ void Session::Impl::insert(const Stmt &s)
                 for (const QVector<Value> &row : rs.rows) {
                     st.reset();
                     for (int k = 0; k < cols.size(); ++k)
-                        st.bind(k + 1, toStored(row[k], rs.columns[k].type));
+                        st.bind(k + 1, toStored(row[k], storageType(rs.columns[k].type)));
                     st.step();
                     ++n;
                 }
@@ -1213,7 +1369,7 @@ QString Session::Impl::tableDdl(const TableMeta &t, const QString &sqlName)
             Typed cond = c.condition(*e, scope);
             if (!c.binds().isEmpty())
                 raise(ErrUnsupported, QStringLiteral("CHECK 约束“%1”中不能使用变量。").arg(k.name));
-            parts << QStringLiteral("CONSTRAINT %1 CHECK (%2 IS NOT 0)").arg(quoteId(k.name), cond.sql);
+            parts << QStringLiteral("CONSTRAINT %1 CHECK ((%2) IS NOT 0)").arg(quoteId(k.name), cond.sql);
         }
     }
     return QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));
@@ -1235,7 +1391,8 @@ static void addColumn(TableMeta &t, const ColumnDef &d)
         raise(2705, QStringLiteral("各表中的列名必须唯一。在表“%1”中多次指定了列名“%2”。").arg(t.name, d.name));
     ColumnMeta m;
     m.name = d.name;
-    m.type = d.type;
+    m.type = storageType(d.type);
+    m.declared = d.type;
     m.nullable = d.nullable;
     m.identity = d.identity;
     m.defaultText = d.defaultText;
@@ -1355,6 +1512,8 @@ void Session::Impl::createTable(const Stmt &s)
     }
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
+    if (t.db == QLatin1String("tempdb"))
+        globalTemps.insert(t.sqlName);
 }
 
 void Session::Impl::createIndexes(const TableMeta &t)
@@ -1376,12 +1535,12 @@ void Session::Impl::rebuildTable(const TableMeta &oldT, const TableMeta &newT, c
     execSql(db, tableDdl(newT, tmp));
     QStringList to, from;
     for (const ColumnMeta &m : newT.columns) {
-        if (oldT.columnIndex(m.name) >= 0) {
-            to << quoteId(m.name);
-            from << quoteId(m.name);
-        } else if (fill.contains(m.name.toLower())) {
+        if (fill.contains(m.name.toLower())) {
             to << quoteId(m.name);
             from << fill.value(m.name.toLower());
+        } else if (oldT.columnIndex(m.name) >= 0) {
+            to << quoteId(m.name);
+            from << quoteId(m.name);
         }
     }
     Compiler none(this);
@@ -1465,26 +1624,17 @@ void Session::Impl::alterTable(const Stmt &s)
         const int i = t.columnIndex(d.name);
         if (i < 0)
             raise(4902, QStringLiteral("找不到对象“%1”，因为它不存在或者您没有所需的权限。").arg(d.name));
-        t.columns[i].type = d.type;
+        t.columns[i].type = storageType(d.type);
+        t.columns[i].declared = d.type;
         t.columns[i].nullable = d.nullable;
         // values are converted to the new type
         Compiler c(this);
         Typed from;
         from.sql = quoteId(old->columns[i].name);
         from.type = old->columns[i].type;
-        fill.insert(d.name.toLower(), c.convertForStore(from, t.columns[i]));
-        TableMeta mid = *old;
-        mid.columns[i].name = QStringLiteral("__old_") + mid.columns[i].name;
-        Q_UNUSED(mid);
-        // copy through the conversion
-        TableMeta renamed = *old;
-        renamed.columns[i].name = QStringLiteral("__old_value");
-        const QString conv = c.convertForStore(from, t.columns[i]);
         QHash<QString, QString> f2;
-        f2.insert(d.name.toLower(), conv);
-        TableMeta oldNoCol = *old;
-        oldNoCol.columns.remove(i);
-        rebuildTable(oldNoCol.columns.isEmpty() ? *old : oldNoCol, t, f2);
+        f2.insert(d.name.toLower(), c.convertForStore(from, t.columns[i]));
+        rebuildTable(*old, t, f2);
         catalog->save(t);
         return;
     }

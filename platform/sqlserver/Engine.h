@@ -23,6 +23,7 @@ struct Server::Impl
     int nextSpid = 51;
     QHash<int, Session::Impl *> sessions;
     std::unique_ptr<Logins> logins; // master's logins, options and databases (Logins.h)
+    QString loginsError;            // why there are none: master cannot be opened
 
     QString databaseFile(const QString &name) const; // "" when there is none
     QString newDatabaseFile(const QString &name) const;
@@ -48,10 +49,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
         Value value;
     };
     QHash<QString, Var> vars;
-    Value lastIdentity;
+    Value lastIdentity;  // @@IDENTITY: the last value of the session
+    Value scopeIdentity; // SCOPE_IDENTITY(): the last value of this batch, procedure or trigger
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
+    QSet<QString> globalTemps;    // ##tables this session made: they end with it
 
     // identity values handed out by the running statement: key -> (table, current)
     struct IdentityState
@@ -76,6 +79,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::atomic<bool> killed{false}; // KILL: the next call fails
     QString sharedDatabase;         // the current database as other sessions see it (server mutex)
     QStringList attachedDatabases;  // other databases of three-part names, until the batch ends
+    QHash<QString, QStringList> batchDatabases; // batch text -> the databases it names
     QStringList rowsetTables;       // OPENROWSET's work tables, until the batch ends
     int rowsetCount = 0;
     void runServerStatement(const Stmt &s);
@@ -88,6 +92,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void checkDatabaseAccess(const QString &name);
     void ensureSystemViews(const QString &schema);
     TableMetaP findInDatabase(const ObjectName &name);
+    // sysusers, and master's syslogins and sysdatabases, in an SQLite schema
+    TableMetaP serverView(const ObjectName &name, const QString &schema, const QString &database);
     TableMetaP openRowset(const QStringList &args) override;
     void makeDatabase(const QString &name);
     void removeDatabase(const QString &name);
@@ -96,6 +102,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     ResultSet who();
     void backup(const ServerStmt &s);
     void restore(const ServerStmt &s);
+    void dropGlobalTemps();
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
 
     // FunctionHost
@@ -116,6 +123,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
+    QHash<QString, std::shared_ptr<Batch>> parsedBatches;
     std::shared_ptr<Batch> parseDefinition(const QString &text);
 
     struct TriggerFrame
@@ -143,6 +151,25 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
+
+    // Compiled SELECT statements of the batch texts kept in parsedBatches, by statement.
+    struct CachedSelect
+    {
+        CompiledQuery query;
+        QVector<BindSource> sources;
+        QVector<Stored> binds;
+        qint64 generation = -1;
+        std::weak_ptr<Batch> owner;
+    };
+    QHash<const Stmt *, CachedSelect> selectCache;
+    std::shared_ptr<Batch> currentBatch;
+    bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
+    bool rebind(const CachedSelect &c, QVector<Stored> *binds);
+    void bumpSchema(); // lets other sessions see a changed view, procedure or trigger
+
+    // Prepared statements by their SQL, reused while not running.
+    QHash<QString, std::shared_ptr<SqlStmt>> statements;
+    std::shared_ptr<SqlStmt> prepare(const QString &sql);
 
     // Interpreter
     enum class Flow { Normal, Break, Continue, Return };

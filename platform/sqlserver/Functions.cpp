@@ -19,7 +19,7 @@ namespace sqlserver {
 // ---------------------------------------------------------------------------------------------
 // Collation
 
-static UCollator *collator()
+static UCollator *sharedCollator()
 {
     static UCollator *coll = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -33,6 +33,31 @@ static UCollator *collator()
         return c;
     }();
     return coll;
+}
+
+// Each thread compares with a clone of its own (sessions run on the callers' threads).
+static UCollator *collator()
+{
+    struct Clone
+    {
+        UCollator *c = nullptr;
+        ~Clone()
+        {
+            if (c)
+                ucol_close(c);
+        }
+    };
+    thread_local Clone clone;
+    if (!clone.c) {
+        UCollator *shared = sharedCollator();
+        if (!shared)
+            return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        clone.c = ucol_clone(shared, &status);
+        if (U_FAILURE(status))
+            clone.c = nullptr;
+    }
+    return clone.c;
 }
 
 static int trimmedLength(const QChar *p, int n)
@@ -1226,6 +1251,38 @@ static void fnToBlob(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_blob(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+// __single(x): the value of a one-row subquery; error 512 for more rows
+struct SingleState
+{
+    int rows;
+    sqlite3_value *value;
+};
+
+static void singleStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<SingleState *>(sqlite3_aggregate_context(ctx, sizeof(SingleState)));
+    if (!st)
+        return;
+    if (++st->rows == 1)
+        st->value = sqlite3_value_dup(argv[0]);
+}
+
+static void singleFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<SingleState *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || st->rows == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (st->rows > 1) {
+        sqlite3_value_free(st->value);
+        resultError(ctx, 512, QStringLiteral("子查询返回的值不止一个。当子查询跟随在 =、!=、<、<=、>、>= 之后，或子查询用作表达式时，这种情况是不允许的。"));
+        return;
+    }
+    sqlite3_result_value(ctx, st->value);
+    sqlite3_value_free(st->value);
+}
+
 // Session functions
 static void fnIdent(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1311,6 +1368,8 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
         sqlite3_create_function_v2(db, f.name, f.args,
                                    SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0),
                                    nullptr, f.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                               singleStep, singleFinal, nullptr);
     sqlite3_create_function_v2(db, "__ident", 1, SQLITE_UTF8, host, fnIdent, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__object_id", 1, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__object_id", 2, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);

@@ -45,30 +45,10 @@ SqlError loginFailed(const QString &login)
     return SqlError(18456, 14, QStringLiteral("用户 '%1' 登录失败。").arg(login));
 }
 
-// A system view of master with its catalog entry, so that T-SQL can read it.
-void ensureView(sqlite3 *db, const QString &name, const QString &select,
-                const QVector<ColumnMeta> &columns)
+// A system view of master (Session::Impl::serverView gives its columns to T-SQL).
+void ensureView(sqlite3 *db, const QString &name, const QString &select)
 {
     execSql(db, QStringLiteral("CREATE VIEW IF NOT EXISTS main.%1 AS %2").arg(quoteId(name), select));
-    SqlStmt q(db, QStringLiteral("SELECT 1 FROM main.__tsql_tables WHERE name = ?1"));
-    q.bind(1, name);
-    if (q.step())
-        return;
-    TableMeta t;
-    t.name = name;
-    t.schema = QStringLiteral("dbo");
-    t.db = QStringLiteral("main");
-    t.sqlName = name;
-    t.columns = columns;
-    Catalog(db).save(t);
-}
-
-ColumnMeta col(const char *name, const TypeInfo &type)
-{
-    ColumnMeta m;
-    m.name = QLatin1String(name);
-    m.type = type;
-    return m;
 }
 
 } // namespace
@@ -76,15 +56,29 @@ ColumnMeta col(const char *name, const TypeInfo &type)
 Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
 {
     if (sodium_init() < 0)
-        qFatal("libsodium cannot start");
+        raise(4060, QStringLiteral("无法打开数据库 \"master\"：无法初始化密码库。"), 11);
     m_key.resize(crypto_generichash_KEYBYTES);
     randombytes_buf(m_key.data(), size_t(m_key.size()));
     m_integrated = folderOwner(dataFolder);
     const QString file = QDir(dataFolder).filePath(QStringLiteral("master.sqlite"));
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
-        qFatal("cannot open master in %s", qPrintable(dataFolder));
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        raise(4060, QStringLiteral("无法打开数据库 \"master\"（%1）。").arg(file), 11);
+    }
     sqlite3_busy_timeout(m_db, 10000);
+    try {
+        prepare(dataFolder);
+    } catch (const SqlError &e) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        raise(4060, QStringLiteral("无法打开数据库 \"master\"（%1）：%2").arg(file, e.message()), 11);
+    }
+}
+
+void Logins::prepare(const QString &dataFolder)
+{
     execSql(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
     Catalog::ensure(m_db, QStringLiteral("main"));
     execSql(m_db, QStringLiteral(
@@ -96,18 +90,12 @@ Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
         " run INTEGER);"
         "CREATE TABLE IF NOT EXISTS __srv_databases(name TEXT COLLATE NOCASE PRIMARY KEY,"
         " dbid INTEGER, crdate INTEGER, restoring INTEGER NOT NULL DEFAULT 0);"));
-    const TypeInfo name = nvarcharType(128);
     ensureView(m_db, QStringLiteral("syslogins"),
                QStringLiteral("SELECT name, name AS loginname, dbname, language, createdate, isntname,"
                               " (SELECT count(*) FROM __srv_roles r WHERE r.login = l.name"
-                              " AND r.role = 'sysadmin') AS sysadmin FROM __srv_logins l"),
-               {col("name", name), col("loginname", name), col("dbname", name), col("language", name),
-                col("createdate", makeType(SqlType::DateTime)), col("isntname", intType()),
-                col("sysadmin", intType())});
+                              " AND r.role = 'sysadmin') AS sysadmin FROM __srv_logins l"));
     ensureView(m_db, QStringLiteral("sysdatabases"),
-               QStringLiteral("SELECT name, dbid, crdate, restoring AS status FROM __srv_databases"),
-               {col("name", name), col("dbid", makeType(SqlType::SmallInt)),
-                col("crdate", makeType(SqlType::DateTime)), col("status", intType())});
+               QStringLiteral("SELECT name, dbid, crdate, restoring AS status FROM __srv_databases"));
     // the integrated login, and every database of the folder
     if (!find(m_integrated)) {
         SqlStmt ins(m_db, QStringLiteral("INSERT INTO __srv_logins VALUES (?1, NULL, 'master', NULL, ?2, 1)"));

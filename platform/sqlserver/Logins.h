@@ -16,6 +16,7 @@ namespace sqlserver {
 class Logins
 {
 public:
+    // Throws SqlError 4060 when master cannot be opened or made.
     explicit Logins(const QString &dataFolder);
     ~Logins();
 
@@ -69,6 +70,7 @@ public:
     void setRestoring(const QString &name, bool restoring);
 
 private:
+    void prepare(const QString &dataFolder); // the tables and views of master
     QByteArray verifiedMark(const QString &storedHash, const QString &password) const;
 
     QMutex m_mutex;

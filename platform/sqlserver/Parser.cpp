@@ -157,6 +157,7 @@ private:
 
     StmtP statement()
     {
+        Depth d(this);
         const Token &t = peek();
         const int startPos = t.pos;
         StmtP s = statementBody();
@@ -485,14 +486,12 @@ private:
                 p.name = next().text;
                 accept("as");
                 p.type = dataType();
-                if (accept("varying"))
-                    ;
+                accept("varying");
                 if (acceptOp("="))
                     p.defaultExpr = expr();
                 if (accept("output") || accept("out"))
                     p.output = true;
-                if (accept("readonly"))
-                    ;
+                accept("readonly");
                 s->params.push_back(p);
                 if (!acceptOp(","))
                     break;
@@ -706,9 +705,7 @@ private:
                 if (b > a)
                     raise(2750, QStringLiteral("列或参数 #1: 指定的小数位数 %1 无效。").arg(b));
                 ti.precision = a;
-                // Decimals are 64-bit units in SQLite: a wide decimal keeps at most 8 places
-                // (decimal(38,18) works as decimal(38,8)), so that ten integer digits fit.
-                ti.scale = a > kMaxStoredPrecision ? qMin(b, 8) : b;
+                ti.scale = b;
                 break;
             case SqlType::Float:
                 ti.type = a <= 24 ? SqlType::Real : SqlType::Float;
@@ -1188,9 +1185,12 @@ private:
 
     QueryP query()
     {
+        Depth d(this);
         auto q = std::make_shared<Query>();
         queryTerm(q.get());
+        int n = 0;
         while (peek().is("union")) {
+            chain(&n);
             next();
             if (accept("all"))
                 q->setOps.push_back(QStringLiteral("UNION ALL"));
@@ -1416,8 +1416,11 @@ private:
 
     TableRefP joinedTable()
     {
+        Depth d(this);
         TableRefP left = tablePrimary();
+        int n = 0;
         while (true) {
+            chain(&n);
             QString type;
             if (peek().is("join")) {
                 type = QStringLiteral("INNER");
@@ -1463,16 +1466,51 @@ private:
 
     ExprP condition() { return expr(); }
 
-    ExprP expr() { return orExpr(); }
+    // Nesting and chains beyond these are refused: the tree is walked recursively.
+    struct Depth
+    {
+        Parser *p;
+        explicit Depth(Parser *parser) : p(parser)
+        {
+            if (++p->m_depth > 200)
+                raise(191, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"), 15);
+        }
+        ~Depth() { --p->m_depth; }
+    };
+    // The depth of a new node from its operands; deep trees are refused.
+    ExprP deep(ExprP e)
+    {
+        int d = 0;
+        for (const ExprP &a : e->args)
+            if (a)
+                d = qMax(d, a->depth);
+        e->depth = d + 1;
+        if (e->depth > 400) // SQLite refuses expression trees deeper than 1000
+            raise(191, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"), 15);
+        return e;
+    }
+    void chain(int *n)
+    {
+        if (++*n > 1000)
+            raise(191, QStringLiteral("语句的某些部分嵌套过深。请重写查询或将其分解为较小的查询。"), 15);
+    }
+
+    ExprP expr()
+    {
+        Depth d(this);
+        return orExpr();
+    }
 
     ExprP orExpr()
     {
         ExprP l = andExpr();
+        int n = 0;
         while (peek().is("or")) {
+            chain(&n);
             const int pos = next().pos;
             ExprP e = node(Expr::Or, pos);
             e->args = {l, andExpr()};
-            l = e;
+            l = deep(e);
         }
         return l;
     }
@@ -1480,11 +1518,13 @@ private:
     ExprP andExpr()
     {
         ExprP l = notExpr();
+        int n = 0;
         while (peek().is("and")) {
+            chain(&n);
             const int pos = next().pos;
             ExprP e = node(Expr::And, pos);
             e->args = {l, notExpr()};
-            l = e;
+            l = deep(e);
         }
         return l;
     }
@@ -1492,10 +1532,11 @@ private:
     ExprP notExpr()
     {
         if (peek().is("not")) {
+            Depth d(this);
             const int pos = next().pos;
             ExprP e = node(Expr::Not, pos);
             e->args = {notExpr()};
-            return e;
+            return deep(e);
         }
         return predicate();
     }
@@ -1532,7 +1573,7 @@ private:
                 if (peek().is("all") || peek().is("any") || peek().is("some"))
                     unsupported(peek().text.toUpper());
                 e->args = {l, additive()};
-                l = e;
+                l = deep(e);
                 continue;
             }
             if (t.is("is")) {
@@ -1603,7 +1644,9 @@ private:
     ExprP additive()
     {
         ExprP l = multiplicative();
+        int n = 0;
         while (true) {
+            chain(&n);
             const Token &t = peek();
             if (t.kind == Tok::Op &&
                 (t.text == QLatin1String("+") || t.text == QLatin1String("-") ||
@@ -1613,7 +1656,7 @@ private:
                 ExprP e = node(Expr::Binary, t.pos);
                 e->op = t.text;
                 e->args = {l, multiplicative()};
-                l = e;
+                l = deep(e);
                 continue;
             }
             break;
@@ -1624,7 +1667,9 @@ private:
     ExprP multiplicative()
     {
         ExprP l = unary();
+        int n = 0;
         while (true) {
+            chain(&n);
             const Token &t = peek();
             if (t.kind == Tok::Op &&
                 (t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
@@ -1633,7 +1678,7 @@ private:
                 ExprP e = node(Expr::Binary, t.pos);
                 e->op = t.text;
                 e->args = {l, unary()};
-                l = e;
+                l = deep(e);
                 continue;
             }
             break;
@@ -1645,6 +1690,7 @@ private:
     {
         const Token &t = peek();
         if (t.isOp("-") || t.isOp("+") || t.isOp("~")) {
+            Depth d(this);
             next();
             ExprP operand = unary();
             if (t.text == QLatin1String("-") && operand->kind == Expr::Literal &&
@@ -1668,7 +1714,7 @@ private:
             ExprP e = node(Expr::Unary, t.pos);
             e->op = t.text;
             e->args = {operand};
-            return e;
+            return deep(e);
         }
         return primary();
     }
@@ -1912,6 +1958,7 @@ private:
     QVector<Token> m_toks;
     int m_i = 0;
     int m_params = 0;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -120,6 +120,7 @@ void Session::Impl::createView(const Stmt &s)
     o.kind = QStringLiteral("V");
     o.text = s.text;
     catalog->saveObject(o);
+    bumpSchema();
 }
 
 void Session::Impl::createProc(const Stmt &s)
@@ -143,6 +144,7 @@ void Session::Impl::createProc(const Stmt &s)
     o.kind = QStringLiteral("P");
     o.text = s.text;
     catalog->saveObject(o);
+    bumpSchema();
 }
 
 void Session::Impl::createTrigger(const Stmt &s)
@@ -164,6 +166,7 @@ void Session::Impl::createTrigger(const Stmt &s)
     o.parent = t->sqlName;
     o.text = s.text;
     catalog->saveObject(o);
+    bumpSchema();
 }
 
 void Session::Impl::dropObjects(const Stmt &s)
@@ -178,6 +181,7 @@ void Session::Impl::dropObjects(const Stmt &s)
             raise(ErrCannotDrop, QStringLiteral("无法对 %1 '%2' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(what, n.text()));
         catalog->removeObject(*o);
     }
+    bumpSchema();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,13 +227,15 @@ void Session::Impl::fireTriggers(const TableMetaP &table, const QString &event, 
             Impl *s;
             QHash<QString, Var> &saved;
             qint64 rows;
+            Value scope;
             ~Restore()
             {
                 s->triggerStack.pop_back();
                 s->vars.swap(saved);
                 s->rowCount = rows;
+                s->scopeIdentity = scope;
             }
-        } restore{this, saved, savedRows};
+        } restore{this, saved, savedRows, scopeIdentity};
         runBlock(b->statements[0]->body);
     }
 }
@@ -243,14 +249,14 @@ Value Session::Impl::convertValue(const Value &v, const TypeInfo &from, const Ty
         return v;
     Compiler c(this);
     Typed t = c.bound(v, from);
-    SqlStmt st(db, QStringLiteral("SELECT ") + c.convert(t, to));
-    c.bindAll(st);
     try {
+        SqlStmt st(db, QStringLiteral("SELECT ") + c.convert(t, to));
+        c.bindAll(st);
         st.step();
+        return fromStored(st.stored(0), to);
     } catch (const SqlError &e) {
         throw translateError(e, nullptr, QString());
     }
-    return fromStored(st.stored(0), to);
 }
 
 void Session::Impl::exec(const Stmt &s)
@@ -314,12 +320,12 @@ static void bindArguments(Session::Impl *self, const QString &routine, const std
     for (size_t i = 0; i < params.size(); ++i) {
         const Stmt::Param &p = params[i];
         Session::Impl::Var v;
-        v.type = p.type;
+        v.type = storageType(p.type);
         const int k = (*argOfParam)[i];
         if (k >= 0 && args[k].value) {
-            v.value = self->evalScalar(*args[k].value, &p.type);
+            v.value = self->evalScalar(*args[k].value, &v.type);
         } else if (p.defaultExpr) {
-            v.value = self->evalScalar(*p.defaultExpr, &p.type);
+            v.value = self->evalScalar(*p.defaultExpr, &v.type);
         } else if (k < 0 || !args[k].value) {
             raise(201, QStringLiteral("过程或函数“%1”需要参数“%2”，但未提供该参数。").arg(routine, p.name));
         }
@@ -346,16 +352,18 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
         Impl *s;
         QHash<QString, Var> &saved;
         QHash<QString, Var> *after;
+        Value scope;
         ~Restore()
         {
             --s->procDepth;
             *after = s->vars;
             s->vars.swap(saved);
+            s->scopeIdentity = scope;
         }
     };
     QHash<QString, Var> finalVars;
     {
-        Restore restore{this, saved, &finalVars};
+        Restore restore{this, saved, &finalVars, scopeIdentity};
         runBlock(def.body);
     }
     // OUTPUT parameters go back to the caller's variables
@@ -629,7 +637,7 @@ void Session::Impl::cursor(const Stmt &s)
             auto v = vars.find(s.intoVars[i].toLower());
             if (v == vars.end())
                 raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(s.intoVars[i]));
-            v->value = convertValue(row[i], it->rows.columns[i].type, v->type);
+            v->value = convertValue(row[i], storageType(it->rows.columns[i].type), v->type);
         }
         if (s.intoVars.isEmpty()) {
             ResultSet rs;
@@ -693,6 +701,7 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
     }
     if (which == None)
         return nullptr;
+    readSystemTable = true;
     auto t = std::make_shared<TableMeta>();
     t->db = QStringLiteral("temp");
     t->schema = QStringLiteral("dbo");
@@ -700,6 +709,7 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
         ColumnMeta m;
         m.name = cn;
         m.type = ti;
+        m.declared = ti;
         t->columns.push_back(m);
     };
     const TypeInfo name128 = nvarcharType(128);
@@ -844,7 +854,7 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
                 continue;
             for (int i = 0; i < m->columns.size(); ++i) {
                 const ColumnMeta &c = m->columns[i];
-                const TypeInfo &ti = c.type;
+                const TypeInfo &ti = c.declared.type == SqlType::Null ? c.type : c.declared;
                 const bool text = isTextType(ti.type) || isBinaryType(ti.type);
                 if (which == Columns)
                     add({c.name, tb.id, qint64(i + 1), xtypeOf(ti.type),

@@ -81,7 +81,11 @@ std::shared_ptr<Server> Server::open(const QString &dataFolder)
         }
         sqlite3_close(db);
     }
-    server->m_impl->logins = std::make_unique<Logins>(folder);
+    try {
+        server->m_impl->logins = std::make_unique<Logins>(folder);
+    } catch (const SqlError &e) {
+        server->m_impl->loginsError = e.message(); // every connection fails with it
+    }
     g_servers[folder] = server;
     return server;
 }
@@ -105,6 +109,8 @@ std::unique_ptr<Session> Server::connect(const QString &login, const QString &pa
                                          const QString &database)
 {
     // the login is checked (Logins.h); an empty one is the integrated login
+    if (!m_impl->logins)
+        raise(4060, m_impl->loginsError, 11);
     const QString user = m_impl->logins->authenticate(login, password);
     Logins::Login info;
     m_impl->logins->find(user, &info);
@@ -140,6 +146,8 @@ void Session::close()
     if (!m_impl->open)
         return;
     m_impl->open = false;
+    m_impl->statements.clear();
+    m_impl->dropGlobalTemps();
     if (m_impl->db) {
         sqlite3_close_v2(m_impl->db);
         m_impl->db = nullptr;
@@ -166,6 +174,7 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
     const QString tempdb = QDir(si->folder).filePath(QStringLiteral("tempdb.sqlite"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS tempdb").arg(quoteText(tempdb)));
     execSql(db, QStringLiteral("PRAGMA tempdb.journal_mode=WAL"));
+    execSql(db, QStringLiteral("PRAGMA tempdb.synchronous=OFF"));
     Catalog::ensure(db, QStringLiteral("tempdb"));
     useDatabase(dbName);
     QMutexLocker lock(&si->mutex);
@@ -176,12 +185,31 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
 
 Session::Impl::~Impl()
 {
+    statements.clear();
+    dropGlobalTemps();
     {
         QMutexLocker lock(&server->impl()->mutex);
         server->impl()->sessions.remove(spid);
     }
     if (db)
         sqlite3_close_v2(db);
+}
+
+void Session::Impl::dropGlobalTemps()
+{
+    if (!db)
+        return;
+    for (const QString &name : std::as_const(globalTemps)) {
+        try {
+            if (TableMetaP t = catalog->find(QStringLiteral("dbo"), name)) {
+                execSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(t->qualified()));
+                catalog->remove(*t);
+            }
+        } catch (const SqlError &) {
+            // another session is using it: it stays until the server starts again
+        }
+    }
+    globalTemps.clear();
 }
 
 void Session::Impl::useDatabase(const QString &name)
@@ -194,6 +222,9 @@ void Session::Impl::useDatabase(const QString &name)
         execSql(db, QStringLiteral("DETACH DATABASE db"));
     execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
     execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
+    // WAL with NORMAL sync: a commit is durable against crashes of the program; a power cut may
+    // lose the last commits but never corrupts the file
+    execSql(db, QStringLiteral("PRAGMA db.synchronous=NORMAL"));
     Catalog::ensure(db, QStringLiteral("db"));
     ensureSystemViews(QStringLiteral("db"));
     const QString base = QFileInfo(file).fileName();
@@ -227,6 +258,7 @@ qint64 Session::Impl::nextIdentity(const QString &key)
     Decimal d;
     d.units = it->current;
     lastIdentity.data = d;
+    scopeIdentity.data = d;
     return it->current;
 }
 
@@ -312,9 +344,17 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
     if (!db.isEmpty() && db.compare(database, Qt::CaseInsensitive) != 0 &&
         db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
         return findInDatabase(name); // Databases.cpp
+    if (TableMetaP v = serverView(name, QStringLiteral("db"), database)) // Databases.cpp
+        return v;
     QString schema = name.schema();
-    if (schema.isEmpty())
+    if (schema.isEmpty()) {
+        // an unqualified name is the user's own object first, then dbo's
+        if (!login.isEmpty() && login.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 &&
+            login.compare(QLatin1String("sa"), Qt::CaseInsensitive) != 0 && !name.name().startsWith(u'#'))
+            if (TableMetaP own = catalog->find(login, name.name()))
+                return own;
         schema = QStringLiteral("dbo");
+    }
     TableMetaP t = catalog->find(schema, name.name());
     if (!t && schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0 && name.schema().isEmpty())
         t = catalog->find(QStringLiteral("dbo"), name.name());
@@ -337,7 +377,7 @@ bool Session::Impl::parameter(int index, TypeInfo *type, Value *value)
         return false;
     *value = (*params)[index];
     if (paramTypes && index < paramTypes->size() && (*paramTypes)[index].type != SqlType::Null) {
-        *type = (*paramTypes)[index];
+        *type = storageType((*paramTypes)[index]);
     } else {
         // a type from the value
         const ValueData &d = value->data;
@@ -367,6 +407,10 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
         *type = decimalType(38, 0);
         return lastIdentity;
     }
+    if (n == QLatin1String("scope_identity()")) {
+        *type = decimalType(38, 0);
+        return scopeIdentity;
+    }
     if (n == QLatin1String("@@rowcount")) {
         *type = intType();
         v.data = rowCount;
@@ -384,7 +428,8 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("@@trancount")) {
         *type = intType();
-        v.data = qint64(tranCount);
+        // a trigger runs inside its statement's transaction
+        v.data = qint64(tranCount == 0 && !triggerStack.empty() ? 1 : tranCount);
         return v;
     }
     if (n == QLatin1String("@@nestlevel")) {
@@ -438,7 +483,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     if (killed)
         raise(10054, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"), 20);
     if (!open || !db)
-        raise(ErrUnsupported + 0, QStringLiteral("连接已关闭。"), 20);
+        raise(233, QStringLiteral("连接已关闭。"), 20);
     BatchResult out;
     result = &out;
     params = p;
@@ -460,19 +505,32 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
         Impl *s;
         ~EndBatch() { s->endBatch(); }
     } endBatchGuard{this};
-    Batch b;
-    try {
-        b = parseBatch(batch);
-    } catch (const SqlError &e) {
-        lastError = e.number();
-        throw;
+    // parsed batches are kept: programs run the same texts again and again
+    std::shared_ptr<Batch> b;
+    auto cached = parsedBatches.find(batch);
+    if (cached != parsedBatches.end()) {
+        b = cached.value();
+    } else {
+        try {
+            b = std::make_shared<Batch>(parseBatch(batch));
+        } catch (const SqlError &e) {
+            lastError = e.number();
+            throw;
+        }
+        if (parsedBatches.size() >= 256) {
+            parsedBatches.clear();
+            selectCache.clear();
+        }
+        parsedBatches.insert(batch, b);
     }
+    currentBatch = b;
     try {
-        runBlock(b.statements);
+        runBlock(b->statements);
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
     }
+    currentBatch.reset();
     // variables live for one batch
     vars.clear();
     if (firstError)

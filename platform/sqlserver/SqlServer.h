@@ -175,9 +175,11 @@ public:
     QString name() const;
     QString dataFolder() const;
 
-    // Opens a session. An empty login is the integrated login of the operating-system user.
+    // Opens a session. The login and its password are checked; an empty login is the
+    // integrated login of the operating-system user who owns the data folder (a sysadmin).
     // database empty: the login's default database. Throws SqlError 18456 on a failed login,
-    // 4060 when the database cannot be opened.
+    // 4060 when the database (or master) cannot be opened, 4064 when the login's default
+    // database is gone.
     std::unique_ptr<Session> connect(const QString &login, const QString &password,
                                      const QString &database = QString());
 

@@ -151,6 +151,15 @@ TypeInfo decimalType(int precision, int scale)
 }
 TypeInfo nvarcharType(int length) { return makeType(SqlType::NVarChar, length); }
 
+TypeInfo storageType(const TypeInfo &declared)
+{
+    TypeInfo t = declared;
+    if ((t.type == SqlType::Decimal || t.type == SqlType::Numeric) && t.precision > kMaxStoredPrecision &&
+        t.scale > 8)
+        t.scale = 8;
+    return t;
+}
+
 bool typeFromName(const QString &name, TypeInfo *out)
 {
     static const QHash<QString, SqlType> names = {

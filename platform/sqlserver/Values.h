@@ -68,6 +68,9 @@ int typePrecedence(SqlType t); // higher wins an implicit conversion
 TypeInfo makeType(SqlType t, int length = 0, int precision = 0, int scale = 0);
 TypeInfo intType();
 TypeInfo decimalType(int precision, int scale);
+// The type a value is kept in: decimals are 64-bit units in SQLite, so a wide decimal keeps at
+// most 8 places (decimal(38,18) is declared, reported and shown with 18 places, and kept with 8).
+TypeInfo storageType(const TypeInfo &declared);
 TypeInfo nvarcharType(int length);
 bool typeFromName(const QString &name, TypeInfo *out); // base name only ("nvarchar")
 

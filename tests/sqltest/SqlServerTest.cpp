@@ -4,8 +4,11 @@
 #include "sqlserver/SqlServer.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace sqlserver;
 
@@ -110,6 +113,9 @@ TEST_F(SqlServerTest, OpenReturnsTheSameServerAndTempTablesArePerSession)
     const BatchResult r = other->execute(QStringLiteral("select a from ##g"));
     EXPECT_EQ(r.resultSets[0].rows.size(), 1);
     other->execute(QStringLiteral("create table #w (b nvarchar(5))"));
+    // a ##table ends with the session that made it
+    session->close();
+    EXPECT_THROW(other->execute(QStringLiteral("select a from ##g")), SqlError);
 }
 
 } // namespace
@@ -137,7 +143,12 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
         QStringLiteral("convert"), QStringLiteral("cast"), QStringLiteral("as"), QStringLiteral("union"),
         QStringLiteral("join"), QStringLiteral("on"), QStringLiteral("left"), QStringLiteral("c"),
         QStringLiteral("d"), QStringLiteral("getdate()"), QStringLiteral("#t"), QStringLiteral("--"),
-        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount")};
+        QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("0x1F"), QStringLiteral("@@rowcount"),
+        QStringLiteral("exec"), QStringLiteral("create"), QStringLiteral("view"), QStringLiteral("procedure"),
+        QStringLiteral("trigger"), QStringLiteral("for"), QStringLiteral("cursor"), QStringLiteral("fetch"),
+        QStringLiteral("open"), QStringLiteral("tran"), QStringLiteral("commit"), QStringLiteral("rollback"),
+        QStringLiteral("into"), QStringLiteral("table"), QStringLiteral("drop"), QStringLiteral("v1"),
+        QStringLiteral("p1"), QStringLiteral("alter"), QStringLiteral("add"), QStringLiteral("inserted")};
     const QString valid = QStringLiteral(
         "declare @v int set @v = 3 while @v > 0 begin update g set c = c + @v where a = 1 set @v = @v - 1 end "
         "select a, isnull(b, 'y') + 'z', convert(nvarchar(7), d, 120) from g where b like 'x%' order by 1");
@@ -147,7 +158,9 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
         return (seed >> 8) % n;
     };
     int ran = 0, failed = 0;
-    for (int i = 0; i < 1500; ++i) {
+    const int rounds = qEnvironmentVariableIntValue("SQLSERVER_FUZZ_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("SQLSERVER_FUZZ_ROUNDS") : 1500;
+    for (int i = 0; i < rounds; ++i) {
         QString batch;
         if (i % 3 == 0) {
             batch = valid.left(int(rnd(quint32(valid.size()))));
@@ -170,6 +183,166 @@ TEST_F(SqlServerTest, GarbageNeverCrashes)
     // the session still works afterwards
     const BatchResult r = session->execute(QStringLiteral("select count(*) from g"));
     EXPECT_EQ(r.resultSets.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlServerTest, ViewColumnsKeepTheirBaseTableAndKey)
+{
+    session->execute(QStringLiteral(
+        "create table persontable (workno nvarchar(20) primary key, name nvarchar(20), wheelcord nvarchar(16))"
+        " create table strust (itemcord nvarchar(16) primary key, itemname nvarchar(30))"));
+    session->execute(QStringLiteral(
+        "create view personview as select workno, name, itemname, upper(name) as up"
+        " from persontable inner join strust on persontable.wheelcord = strust.itemcord"));
+    const BatchResult r = session->execute(QStringLiteral("select w.workno, w.name, w.itemname, w.up from personview w"));
+    const QVector<ColumnInfo> &c = r.resultSets[0].columns;
+    ASSERT_EQ(c.size(), 4);
+    EXPECT_EQ(c[0].baseTable, QStringLiteral("persontable"));
+    EXPECT_EQ(c[0].baseColumn, QStringLiteral("workno"));
+    EXPECT_TRUE(c[0].isKey);
+    EXPECT_EQ(c[2].baseTable, QStringLiteral("strust"));
+    EXPECT_EQ(c[2].baseColumn, QStringLiteral("itemname"));
+    EXPECT_FALSE(c[2].isKey);
+    EXPECT_TRUE(c[3].baseTable.isEmpty());
+    EXPECT_EQ(c[3].name, QStringLiteral("up"));
+}
+
+TEST_F(SqlServerTest, PrintAndInformationalMessagesAreReturned)
+{
+    const BatchResult r = session->execute(QStringLiteral(
+        "print 'first' raiserror('second %d', 10, 1, 2) select 1"));
+    EXPECT_EQ(r.messages, QStringList({QStringLiteral("first"), QStringLiteral("second 2")}));
+    EXPECT_EQ(r.resultSets.size(), 1);
+}
+
+TEST_F(SqlServerTest, DatabasesAreFilesOfTheDataFolder)
+{
+    session->execute(QStringLiteral("create database 库一"));
+    EXPECT_THROW(session->execute(QStringLiteral("create database 库一")), SqlError);
+    auto s2 = server->connect(QString(), QString(), QStringLiteral("库一"));
+    EXPECT_EQ(s2->currentDatabase(), QStringLiteral("库一"));
+    s2->execute(QStringLiteral("create table t (a int) insert t values (1)"));
+    try {
+        session->execute(QStringLiteral("drop database 库一"));
+        FAIL() << "dropped a database in use";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 3702);
+    }
+    s2.reset();
+    session->execute(QStringLiteral("use 库一"));
+    const BatchResult r = session->execute(QStringLiteral("select db_name(), count(*) from t"));
+    EXPECT_EQ(std::get<QString>(r.resultSets[0].rows[0][0].data), QStringLiteral("库一"));
+    session->execute(QStringLiteral("use master drop database 库一"));
+    try {
+        server->connect(QString(), QString(), QStringLiteral("库一"));
+        FAIL() << "connected to a dropped database";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 4060);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Deep nesting and long operator chains are refused with error 191 instead of exhausting the
+// stack; a procedure survives the server being opened again.
+TEST_F(SqlServerTest, DeepNestingIsRefusedAndDefinitionsPersist)
+{
+    const QString deepParens = QStringLiteral("select ") + QString(5000, u'(') + u'1' + QString(5000, u')');
+    QStringList chain;
+    for (int i = 0; i < 100000; ++i)
+        chain << QStringLiteral("1");
+    const QString longChain = QStringLiteral("select ") + chain.join(u'+');
+    QString nestedChains = QStringLiteral("select ");
+    for (int k = 0; k < 150; ++k)
+        nestedChains += QStringLiteral("(1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+");
+    nestedChains += u'1' + QString(150, u')');
+    QString deepIf;
+    for (int k = 0; k < 3000; ++k)
+        deepIf += QStringLiteral("if 1 = 1 ");
+    deepIf += QStringLiteral("select 1");
+    for (const QString &batch : {deepParens, longChain, nestedChains, deepIf}) {
+        try {
+            session->execute(batch);
+            FAIL() << "accepted";
+        } catch (const SqlError &e) {
+            EXPECT_EQ(e.number(), 191) << qPrintable(batch.left(60)) << qPrintable(e.message().left(200));
+        }
+    }
+    EXPECT_EQ(std::get<qint64>(session->execute(QStringLiteral("select ((1+2)*3)")).resultSets[0].rows[0][0].data), 9);
+
+    session->execute(QStringLiteral("create procedure keep @a int = 2 as select @a * 10"));
+    session.reset();
+    server.reset();
+    server = Server::open(dir.path());
+    session = server->connect(QString(), QString());
+    const BatchResult r = session->execute(QStringLiteral("exec keep"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 20);
+}
+
+} // namespace
+
+namespace {
+
+// Sessions on different threads write the same table: every insert lands once, identity
+// values are never given twice.
+TEST_F(SqlServerTest, SessionsOnThreadsShareTheServer)
+{
+    session->execute(QStringLiteral("create table shared (id int identity primary key, who nvarchar(10), n int)"));
+    std::atomic<int> failures{0};
+    auto work = [&](const QString &who) {
+        auto s = server->connect(QString(), QString());
+        for (int i = 0; i < 40; ++i) {
+            try {
+                s->execute(QStringLiteral("insert shared (who, n) values (N'%1', %2)"
+                                          " select count(*) from shared where who = N'%1'").arg(who).arg(i));
+                s->execute(QStringLiteral("select who from shared order by who"));
+            } catch (const SqlError &) {
+                ++failures;
+            }
+        }
+    };
+    QThread *a = QThread::create(work, QStringLiteral("张三"));
+    QThread *b = QThread::create(work, QStringLiteral("李四"));
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    EXPECT_EQ(failures.load(), 0);
+    const BatchResult r = session->execute(QStringLiteral("select count(*), count(distinct id), max(id) from shared"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 80);
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][1].data), 80);
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][2].data), 80);
+}
+
+} // namespace
+
+namespace {
+
+// A text run again reuses its compiled form with the values of the moment.
+TEST_F(SqlServerTest, RepeatedTextsTakeTheirValuesEachTime)
+{
+    session->execute(QStringLiteral("create table r (k int, v nvarchar(10)) insert r values (1, 'one'), (2, 'two')"));
+    const QString text = QStringLiteral("select v from r where k = ?");
+    auto one = [&](const Value &p, const TypeInfo &t) {
+        const BatchResult r = session->execute(text, {p}, {t});
+        return r.resultSets[0].rows.isEmpty() ? QString() : std::get<QString>(r.resultSets[0].rows[0][0].data);
+    };
+    const TypeInfo intT{SqlType::Int, 0, 10, 0};
+    const TypeInfo textT{SqlType::NVarChar, 10, 0, 0};
+    EXPECT_EQ(one(Value{qint64(1)}, intT), QStringLiteral("one"));
+    EXPECT_EQ(one(Value{qint64(2)}, intT), QStringLiteral("two"));
+    EXPECT_EQ(one(Value{QStringLiteral("1")}, textT), QStringLiteral("one"));
+    const QString withVar = QStringLiteral("declare @k int set @k = (select max(k) from r) select v from r where k = @k");
+    EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("two"));
+    session->execute(QStringLiteral("insert r values (3, 'three')"));
+    EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("three"));
 }
 
 } // namespace
