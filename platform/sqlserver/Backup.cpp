@@ -188,10 +188,10 @@ void Session::Impl::backup(const ServerStmt &s)
     set += "size: " + QByteArray::number(data.size()) + '\n';
     set += "sha256: " + sha256Hex(data) + "\n\n";
     set += data;
-    // WITH INIT overwrites the file's sets; without it the set is appended, as on the server
+    // WITH INIT overwrites the file's sets; without it the set is appended, as on the server. A
+    // file that holds no backup sets is overwritten only WITH FORMAT.
     QByteArray content;
-    if (!s.options.contains(QStringLiteral("init")) && !s.options.contains(QStringLiteral("format")) &&
-        QFileInfo::exists(path)) {
+    if (!s.options.contains(QStringLiteral("format")) && QFileInfo::exists(path)) {
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly))
             deviceError(old.errorString());
@@ -199,6 +199,8 @@ void Session::Impl::backup(const ServerStmt &s)
         QVector<BackupSet> sets;
         if (!content.isEmpty() && !parseSets(content, &sets))
             raise(3241, QStringLiteral("设备“%1”上的介质簇的格式不正确。SQL Server 无法处理此介质簇。").arg(path));
+        if (s.options.contains(QStringLiteral("init")))
+            content.clear();
     }
     content += set;
     const QString work = path + QStringLiteral(".writing");

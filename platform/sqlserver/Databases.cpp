@@ -160,7 +160,10 @@ void Session::Impl::beginBatch(const QString &batch)
         try {
             checkDatabaseAccess(name);
             execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(aliasFor(name))));
-            attachedDatabases << aliasFor(name);
+            {
+                QMutexLocker lock(&server->impl()->mutex); // sessionsIn reads the list
+                attachedDatabases << aliasFor(name);
+            }
             ensureDatabaseObjects(db, aliasFor(name));
         } catch (const SqlError &) {
             // findInDatabase reports the name when the batch uses it
@@ -172,6 +175,8 @@ void Session::Impl::endBatch()
 {
     if (!db)
         return;
+    if (rowsetTables.isEmpty() && attachedDatabases.isEmpty() && sharedDatabase == database)
+        return; // the common case costs nothing
     for (const QString &t : std::as_const(rowsetTables))
         sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteId(t)).toUtf8().constData(),
                      nullptr, nullptr, nullptr);
@@ -181,11 +186,10 @@ void Session::Impl::endBatch()
         if (sqlite3_exec(db, QStringLiteral("DETACH DATABASE %1").arg(quoteId(a)).toUtf8().constData(), nullptr,
                          nullptr, nullptr) != SQLITE_OK)
             kept << a; // inside a transaction: later
-    attachedDatabases = kept;
-    if (!kept.isEmpty() || !rowsetTables.isEmpty())
+    if (kept != attachedDatabases)
         catalog->invalidate();
-    catalog->invalidate();
     QMutexLocker lock(&server->impl()->mutex);
+    attachedDatabases = kept;
     sharedDatabase = database;
 }
 
@@ -193,13 +197,17 @@ TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
 {
     const QString dbName = name.database();
     const QString alias = aliasFor(dbName);
+    readSystemTable = true; // another database's catalog: the statement is not kept compiled
     if (!attachedDatabases.contains(alias)) {
         const QString file = server->impl()->databaseFile(dbName);
         if (file.isEmpty() || !sqlite3_get_autocommit(db))
             return nullptr;
         checkDatabaseAccess(dbName);
         execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(alias)));
-        attachedDatabases << alias;
+        {
+            QMutexLocker lock(&server->impl()->mutex);
+            attachedDatabases << alias;
+        }
         ensureDatabaseObjects(db, alias);
     }
     if (TableMetaP v = serverView(name, alias, dbName))

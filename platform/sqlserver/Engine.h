@@ -71,6 +71,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::optional<SqlError> firstError;
 
     void useDatabase(const QString &name);
+    void dropGlobalTemps();
 
     // Server statements, system procedures, databases, sessions, BACKUP/RESTORE and
     // OPENROWSET (ServerStatements.cpp, SystemProcedures.cpp, Databases.cpp, Backup.cpp,
@@ -102,7 +103,6 @@ struct Session::Impl : public FunctionHost, public CompileHost
     ResultSet who();
     void backup(const ServerStmt &s);
     void restore(const ServerStmt &s);
-    void dropGlobalTemps();
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
 
     // FunctionHost

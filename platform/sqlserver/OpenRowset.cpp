@@ -52,6 +52,7 @@ QString workbookFile(const QString &given)
 TableMetaP Session::Impl::openRowset(const QStringList &args)
 {
     const QString provider = args.value(0).trimmed();
+    readSystemTable = true; // the workbook's rows are of the moment: the statement is not kept compiled
     if (server->impl()->logins->runValue(QStringLiteral("Ad Hoc Distributed Queries")) != 1)
         raise(15281, QStringLiteral("SQL Server 阻止了对组件“Ad Hoc Distributed Queries”的 语句“OpenRowset/OpenDatasource”的访问，"
                                     "因为此组件已作为此服务器安全配置的一部分而被关闭。系统管理员可以通过使用 sp_configure "
