@@ -442,6 +442,8 @@ QStringList buildTriggers()
         "        WHERE g.neworder IS NULL\n"
         "          AND (SELECT COUNT(*) FROM #born x WHERE x.gustorder = g.oldorder) = 1\n"
         "          AND (SELECT COUNT(*) FROM #gone x WHERE x.oldorder = g.oldorder) = 1\n"
+        "          AND NOT EXISTS (SELECT * FROM #gone t "
+        "WHERE t.neworder = b.gustorder AND t.newnuber = b.nuber)\n"
         "    IF EXISTS (SELECT * FROM #gone g JOIN process p "
         "ON p.gustorder = g.oldorder AND p.nuber = g.oldnuber WHERE g.neworder IS NULL)\n"
         "    BEGIN\n"

@@ -397,6 +397,20 @@ TEST_F(PersonnelData, Chang1OverSeveralLines)
     EXPECT_EQ(steps(), QStringList({"G2/N1/1", "G2/N1/2", "G2/N1/1234", "G2/N2/7"}));
 }
 
+TEST_F(PersonnelData, Chang1NeverGivesTwoLinesTheSameNewLine)
+{
+    exec(QStringLiteral("update production set gustorder = 'G5' where nuber = 'N2'"));
+    // (G1,N1) becomes (G5,N1), matched by its product number; (G5,N2) becomes (G8,N8) and
+    // shares only its old order number with the new line that is already taken.
+    EXPECT_NE(errorOf(QStringLiteral(
+                  "update production set "
+                  "gustorder = case when nuber = 'N1' then 'G5' else 'G8' end, "
+                  "nuber = case when nuber = 'N2' then 'N8' else nuber end "
+                  "where nuber in ('N1', 'N2')")),
+              0);
+    EXPECT_EQ(steps(), QStringList({"G1/N1/1", "G1/N1/2", "G1/N1/1234", "G5/N2/7"}));
+}
+
 TEST_F(PersonnelData, Dele1RemovesStepsAndPieceWork)
 {
     exec(QStringLiteral("delete from production where gustorder = 'G1' and nuber = 'N1'"));
