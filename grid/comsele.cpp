@@ -4,6 +4,7 @@
 #include "DbShared.h"
 #include "Globals.h"
 #include "MessageBox.h"
+#include "QuestionBox.h"
 
 #include "ado/Ado.h"
 
@@ -82,7 +83,7 @@ comsele::comsele(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
 int comsele::DoModal()
 {
     OnInitDialog();
-    return exec() == QDialog::Accepted ? IDOK : 2;
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
 void comsele::OnInitDialog()
