@@ -3,6 +3,7 @@
 // and the file rules of the dialog.
 
 #include "AppFolder.h"
+#include "CMainFrame.h"
 #include "DatabaseWorkers.h"
 #include "ErrorReport.h"
 #include "Globals.h"
@@ -10,6 +11,7 @@
 #include "MessageBox.h"
 #include "Messages.h"
 #include "QuestionBox.h"
+#include "ModalHelpers.h"
 #include "StatisticsWorker.h"
 #include "backsql.h"
 
@@ -165,6 +167,11 @@ struct Mode
     bool sql2000;
 };
 
+void PrintTo(const Mode &m, std::ostream *os)
+{
+    *os << "sql=\"" << m.sql << '"';
+}
+
 class BackupRoundTrip : public BackupTest, public ::testing::WithParamInterface<Mode>
 {
 protected:
@@ -232,8 +239,12 @@ TEST_P(BackupRoundTrip, BadBackupFileLeavesTheDatabaseAsItWas)
         SCOPED_TRACE(file.toStdString());
         quits = 0;
         pauses.clear();
+        // the file is checked before anything happens: other users stay connected
+        auto other = ado::Connection::create();
+        other->Open(connectionString(g_databaseName));
         auto d = dialog("restor");
         runJob(*d, file);
+        EXPECT_NO_THROW(other->Execute(QStringLiteral("select count(*) from stock")));
         EXPECT_EQ(status(*d), QStringLiteral("恢复失败，请稍后再试。"));
         EXPECT_TRUE(shown(*d, backsql::IDC_LABEL));
         EXPECT_EQ(pauses, QList<int>{2000});
@@ -400,6 +411,49 @@ TEST_F(BackupTest, StatementsQuoteTheirValues)
               QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=admin;"
                              "PassWord=\"x;Initial Catalog=other\";Initial Catalog=master;"
                              "Data Source=PC1"));
+}
+
+// The system reset tests its condition again before it opens the dialog: the administrator
+// or the designer, with the server on this computer.
+TEST_F(BackupTest, SystemResetOpensTheDialogOnlyForAdministratorOrDesignerOnThisComputer)
+{
+    struct Frame : CMainFrame
+    {
+        using CMainFrame::OnSystemReset;
+    } frame;
+    const QString here = g_serverName;
+    const struct
+    {
+        QString user, server;
+    } refused[] = {{QStringLiteral("clerk"), here}, {ADMIN_ACCOUNT, QStringLiteral("OTHERHOST")}};
+    bool opened = false;
+    for (const auto &r : refused) {
+        g_userName = r.user;
+        g_serverName = r.server;
+        // a dialog that opens after all is closed again, so that the test goes on
+        QTimer::singleShot(50, [&opened] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<backsql *>(w); d && d->isVisible()) {
+                    opened = true;
+                    static_cast<QDialog *>(d)->reject();
+                }
+        });
+        frame.OnSystemReset();
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(opened);
+    for (const QString &user : {ADMIN_ACCOUNT, DESIGNER_ACCOUNT}) {
+        g_userName = user;
+        g_serverName = here + QStringLiteral("\\SQLEXPRESS");
+        QString mode;
+        whenShown<backsql>([&mode](backsql *dialog) {
+            mode = dialog->m_mode;
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        frame.OnSystemReset();
+        EXPECT_EQ(mode, QStringLiteral("clear"));
+    }
+    EXPECT_EQ(stockOf(g_databaseName), QStringLiteral("a=1 b=2"));
 }
 
 TEST_F(BackupTest, ResultsOfOtherJobsOnlyClearTheFlag)
