@@ -145,7 +145,8 @@ void backsql::OnInitDialog()
 void backsql::OnBrowseFile()
 {
     const bool serverElsewhere = !ServerIsOnThisComputer();
-    const QString startFolder = serverElsewhere ? QStringLiteral("\\\\") + g_computerName : QString();
+    const QString startFolder =
+        serverElsewhere ? QStringLiteral("\\\\") + g_computerName : QString();
     QString path;
     if (const ChooseFileHook &hook = chooseFileHook()) {
         path = hook(startFolder);
@@ -343,7 +344,8 @@ void CMainFrame::OnSystemReset()
 {
     // The same condition as the command's enable state: the administrator or the designer,
     // with the server on this computer.
-    if ((g_userName != ADMIN_ACCOUNT && g_userName != DESIGNER_ACCOUNT) || !ServerIsOnThisComputer())
+    const bool adminOrDesigner = g_userName == ADMIN_ACCOUNT || g_userName == DESIGNER_ACCOUNT;
+    if (!adminOrDesigner || !ServerIsOnThisComputer())
         return;
     runBackupDialog(this, QStringLiteral("clear"));
 }

@@ -127,9 +127,18 @@ protected:
         return d;
     }
 
-    QLineEdit *fileField(backsql &d) { return static_cast<QLineEdit *>(d.control(backsql::IDC_FILE)); }
-    QString status(backsql &d) { return static_cast<QLabel *>(d.control(backsql::IDC_STATUS))->text(); }
-    QString label(backsql &d) { return static_cast<QLabel *>(d.control(backsql::IDC_LABEL))->text(); }
+    QLineEdit *fileField(backsql &d)
+    {
+        return static_cast<QLineEdit *>(d.control(backsql::IDC_FILE));
+    }
+    QString status(backsql &d)
+    {
+        return static_cast<QLabel *>(d.control(backsql::IDC_STATUS))->text();
+    }
+    QString label(backsql &d)
+    {
+        return static_cast<QLabel *>(d.control(backsql::IDC_LABEL))->text();
+    }
     bool shown(backsql &d, int id) { return !d.control(id)->isHidden(); }
 
     // Starts the job with the file typed into the field and waits for its result.

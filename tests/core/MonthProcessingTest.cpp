@@ -65,7 +65,8 @@ protected:
             return answer;
         });
         exec(QStringLiteral("delete from inventory"));
-        exec(QStringLiteral("insert contrast (chna, engl, nober) values ('2013-01-01', 'start', 77)"));
+        exec(QStringLiteral(
+            "insert contrast (chna, engl, nober) values ('2013-01-01', 'start', 77)"));
         exec(QStringLiteral("insert contrast (chna, engl, nober) values ('no', 'batch', 98)"));
         // Stamped lines keep their unit costs (the cost triggers leave them alone).
         const char *lines[] = {
@@ -110,7 +111,8 @@ protected:
             "+ isnull(cast(cast(matprice as decimal(18,4)) as nvarchar(30)), 'null') + '|' "
             "+ isnull(cast(cast(matindata4 as decimal(18,4)) as nvarchar(30)), 'null') + '|' "
             "+ convert(nvarchar(10), busday, 120) + '|' + bussort + '|' + documno + '|' "
-            "+ cast(cast(matindata5 as int) as nvarchar(10)) + '|' + matintext5 + '|' + matintext10 + '|' "
+            "+ cast(cast(matindata5 as int) as nvarchar(10)) + '|' + matintext5 + '|' "
+            "+ matintext10 + '|' "
             "+ changname + '|' + isnull(convert(nvarchar(10), changtime, 120), 'null') "
             "from inventory where note = N'期初余额' order by mcoding, matintext4"));
     }
