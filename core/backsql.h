@@ -52,6 +52,10 @@ public:
     // Timer 0: the progress bar moves on by 5, from 100 back to 0.
     void OnTimer();
 
+    // Cancel, Esc and the close box. While a worker runs the dialog cannot be closed: its
+    // result needs a receiver, and a restore or reset must still end the program.
+    void reject() override;
+
     QWidget *control(int id) const;
     // True from the start of a worker to its result.
     bool jobRunning() const { return m_running; }
@@ -70,8 +74,6 @@ public:
 protected:
     bool event(QEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
-    // While a worker runs the dialog cannot be closed: its result needs a receiver.
-    void reject() override;
 
 private:
     void startProgress();
