@@ -131,8 +131,9 @@ protected:
     // The first tick of timer 0: the login dialog; after a successful login timer 1 starts.
     virtual void OnLoginTimer();
 
-    // The fixed places of menu A. Their dialogs come with their own screens; until then each
-    // says so.
+    // The fixed places of menu A. A1 and A2 open the backup dialog; A13 and A14 run the
+    // month processing (MonthProcessing.cpp). The others come with their own screens; until
+    // then each says so.
     virtual void OnBackup();           // A1
     virtual void OnRestore();          // A2
     virtual void OnUserAccounts();     // A3
@@ -141,7 +142,8 @@ protected:
     virtual void OnMonthEnd();         // A14, editions 300-399
 
     // Handlers of the fixed commands that later work fills in; each consumes its command.
-    virtual void OnSystemReset() {}
+    // The backup dialog in its reset mode (administrator and designer, server on this computer).
+    virtual void OnSystemReset();
     // The SQL console, modal; only for the administrator and the designer.
     virtual void OnDbConsole();
 

@@ -147,8 +147,4 @@ void CMainFrame::showPlaceholder(int id)
     AfxMessageBox(kNotYetAvailable.arg(caption));
 }
 
-void CMainFrame::OnBackup() { showPlaceholder(kBackup); }
-void CMainFrame::OnRestore() { showPlaceholder(kRestore); }
 void CMainFrame::OnEditOrganisation() { showPlaceholder(kOrganisation); }
-void CMainFrame::OnMonthStamp() { showPlaceholder(kMonthStamp); }
-void CMainFrame::OnMonthEnd() { showPlaceholder(kMonthEnd); }

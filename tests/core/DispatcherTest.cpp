@@ -11,6 +11,7 @@
 #include "Messages.h"
 #include "ModalHelpers.h"
 #include "TestSupport.h"
+#include "backsql.h"
 
 #include "registry/Registry.h"
 
@@ -244,16 +245,23 @@ INSTANTIATE_TEST_SUITE_P(MenuA, DispatcherFixedPlaces, ::testing::ValuesIn(kFixe
                                     + std::to_string(info.param.id);
                          });
 
-TEST_F(Dispatcher, AFixedPlaceWithoutItsDialogSaysSo)
+TEST_F(Dispatcher, ThePlainFrameOpensTheBackupDialogForA1AndA2)
 {
-    grant(32773);
-    CMainFrame plain;
-    ASSERT_TRUE(plain.LoadFrame());
-    plain.show();
-    const QStringList texts = messagesDuring([&] { plain.routeCommand(32773); });
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("数据备份"))) << texts[0].toStdString();
-    EXPECT_TRUE(plain.mdiArea()->subWindowList().isEmpty());
+    for (int id : {32773, 32774}) {
+        grant(id);
+        CMainFrame plain;
+        ASSERT_TRUE(plain.LoadFrame());
+        plain.show();
+        QString mode;
+        whenShown<backsql>([&mode](backsql *dialog) {
+            mode = dialog->m_mode;
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        const QStringList texts = messagesDuring([&] { plain.routeCommand(id); });
+        EXPECT_TRUE(texts.isEmpty());
+        EXPECT_EQ(mode.toStdString(), id == 32773 ? "back" : "restor");
+        EXPECT_TRUE(plain.mdiArea()->subWindowList().isEmpty());
+    }
 }
 
 } // namespace

@@ -1,0 +1,182 @@
+#include "DatabaseWorkers.h"
+
+#include "Globals.h"
+#include "IniFiles.h"
+#include "Messages.h"
+
+#include "ado/Ado.h"
+#include "ado/ConnectionString.h"
+
+#include <QThread>
+
+namespace {
+
+const QString kCliuseinfo = QStringLiteral("cliuseinfo");
+
+// Runs one text command on g_command; the Recordset it returns is released unread. False on
+// any failure (the server's text is not shown and not logged).
+bool run(const QString &sql)
+{
+    try {
+        g_command->setActiveConnection(g_connection);
+        g_command->setCommandType(ado::adCmdText);
+        g_command->setCommandText(sql);
+        g_command->Parameters().clear();
+        g_command->Execute();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool reopenOnMaster()
+{
+    try {
+        if (g_connection->State() == ado::adStateOpen)
+            g_connection->Close();
+        g_connection->Open(MasterConnectionString());
+        g_command->setActiveConnection(g_connection);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int report(QObject *dialog, int job, int step)
+{
+    PostFormAction(dialog, job, qintptr(step));
+    return 0;
+}
+
+// The restore and the reset share their steps; replaceStatement is the restore or the drop.
+int replaceDatabase(QObject *dialog, int job, const QString &replaceStatement, bool restore)
+{
+    auto guard = g_connection->lock();
+    if (!reopenOnMaster())
+        return report(dialog, job, STEP_REOPEN_MASTER);
+    run(QStringLiteral("drop table table_sp_who ")); // a work table left by an earlier run
+    const bool sql2000 = Sql2000Mode();
+    const int replaceStep = sql2000 ? STEP_REPLACE_2000 : STEP_REPLACE_OTHER;
+    // A bad backup file must leave the database as it was: the file is read and checked
+    // before any connection is ended or anything is dropped.
+    if (restore && !run(VerifyStatement(g_workerArgument)))
+        return report(dialog, job, replaceStep);
+    if (!run(ConnectionEndingBatch(sql2000)))
+        return report(dialog, job, sql2000 ? STEP_END_SESSIONS_2000 : STEP_END_SESSIONS_OTHER);
+    if (!sql2000) {
+        // The tail of the log is saved first. Before a restore the database is not dropped:
+        // the restore replaces it in one step, so that a restore that still fails leaves it.
+        run(TailLogBatch(!restore));
+    }
+    if (!run(replaceStatement))
+        return report(dialog, job, replaceStep);
+    return report(dialog, job, STEP_DONE);
+}
+
+} // namespace
+
+QString SqlTextLiteral(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + doubled + u'\'';
+}
+
+QString BackupStatement(const QString &path)
+{
+    return QStringLiteral("BACKUP DATABASE ") + g_databaseName + QStringLiteral(" TO DISK = ")
+           + SqlTextLiteral(path) + QStringLiteral(" WITH INIT");
+}
+
+QString RestoreStatement(const QString &path)
+{
+    return QStringLiteral("RESTORE DATABASE ") + g_databaseName + QStringLiteral(" FROM DISK = ")
+           + SqlTextLiteral(path);
+}
+
+QString VerifyStatement(const QString &path)
+{
+    return QStringLiteral("RESTORE VERIFYONLY FROM DISK = ") + SqlTextLiteral(path);
+}
+
+QString ConnectionEndingBatch(bool sql2000)
+{
+    const QString first2000 = QStringLiteral(
+        "create   table   table_sp_who(spid   int,   ecid   int,   status   varchar(100),   "
+        "loginame   varchar(100),   hostname   varchar(100),   blk   int,   dbname   "
+        "varchar(100),   cmd   varchar(100))   insert   table_sp_who   exec   sp_who   declare   "
+        "@spid   int       DECLARE   spid_db   CURSOR   FOR   SELECT   spid   FROM   "
+        "table_sp_who   where   dbname='");
+    const QString firstOther = QStringLiteral(
+        "create   table   table_sp_who(spid   int,   ecid   int,   status   varchar(100),   "
+        "loginame   varchar(100),   hostname   varchar(100),   blk   int,   dbname   "
+        "varchar(100),   cmd   varchar(100),request_id int  )   insert   table_sp_who   exec   "
+        "sp_who   declare   @spid   int       DECLARE   spid_db   CURSOR   FOR   SELECT   spid   "
+        "FROM   table_sp_who   where   dbname='");
+    const QString second = QStringLiteral(
+        "' OPEN   spid_db    FETCH   NEXT   FROM   spid_db   into   @spid    WHILE   "
+        "@@FETCH_STATUS   =   0    BEGIN    exec('kill   '+@spid)   FETCH   NEXT   FROM   "
+        "spid_db   INTO   @spid     END     CLOSE   spid_db     DEALLOCATE   spid_db  drop   "
+        "table   table_sp_who   ");
+    // The name stands inside the literal: its quotes are doubled.
+    QString name = g_databaseName;
+    name.replace(u'\'', QStringLiteral("''"));
+    return (sql2000 ? first2000 : firstOther) + name + second;
+}
+
+QString TailLogBatch(bool dropDatabase)
+{
+    QString batch = QStringLiteral("BACKUP LOG ") + g_databaseName + QStringLiteral(" TO DISK = ")
+                    + SqlTextLiteral(g_appDir + QStringLiteral("\\Last.bak"))
+                    + QStringLiteral(" WITH NORECOVERY");
+    if (dropDatabase)
+        batch += QStringLiteral(" drop database ") + g_databaseName;
+    return batch;
+}
+
+QString MasterConnectionString()
+{
+    using ado::quoteConnectionValue;
+    return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=")
+           + quoteConnectionValue(g_userName) + QStringLiteral(";PassWord=")
+           + quoteConnectionValue(g_password)
+           + QStringLiteral(";Initial Catalog=master;Data Source=")
+           + quoteConnectionValue(g_serverName);
+}
+
+bool Sql2000Mode()
+{
+    return GetIniString(kCliuseinfo, QStringLiteral("system"), QStringLiteral("sql"),
+                        QStringLiteral("sql2000"))
+           == QLatin1String("sql2000");
+}
+
+int BackupDatabaseProc(QObject *dialog)
+{
+    // The backup runs on the user's database, on the connection as it stands.
+    bool ok;
+    {
+        auto guard = g_connection->lock();
+        ok = run(g_workerArgument);
+    }
+    return report(dialog, DBJOB_BACKUP, ok ? STEP_DONE : STEP_BACKUP);
+}
+
+int RestoreDatabaseProc(QObject *dialog)
+{
+    return replaceDatabase(dialog, DBJOB_RESTORE, RestoreStatement(g_workerArgument), true);
+}
+
+int ResetDatabaseProc(QObject *dialog)
+{
+    return replaceDatabase(dialog, DBJOB_RESET,
+                           QStringLiteral("drop database  ") + g_databaseName, false);
+}
+
+QThread *StartDatabaseWorker(int (*proc)(QObject *), QObject *dialog)
+{
+    QThread *thread = QThread::create([proc, dialog] { proc(dialog); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::HighPriority);
+    return thread;
+}
