@@ -47,10 +47,6 @@ const QString kPrintSetupTitle = QStringLiteral("打印设置");
 const QString kParamsCaption = QStringLiteral("参数设置");
 const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
 
-// The delivered folders and the working folders they are copied over, in this order.
-const char *const kDeliveredFolders[][2] = {
-    {"inifo1", "inifo"}, {"html1", "html"}, {"usepicture1", "usepicture"}};
-
 // The print and format settings dialog (pagset) as the main frame opens it: mode 0, no
 // owning pane, entries 0 and 1 of its parameters empty, so that it edits only the
 // program-wide settings of cliuseinfo.ini. The dialog comes with the grid forms; until then
@@ -85,10 +81,7 @@ void CMainFrame::OnDefaultConfig()
 {
     if (AfxMessageBoxOkCancel(kDefaultConfigWarning) != IDOK)
         return;
-    for (const auto &folders : kDeliveredFolders) {
-        CcorvaneApp::CopyFolderFiles(g_appDir + u'\\' + QString::fromLatin1(folders[0]),
-                                     g_appDir + u'\\' + QString::fromLatin1(folders[1]));
-    }
+    CcorvaneApp::CopyDeliveredFolders();
     // The designer sees the working folders, everyone else has them hidden.
     const QString attrib = g_userName == DESIGNER_ACCOUNT
                                ? QStringLiteral("Cmd.exe /C attrib -h   ")
