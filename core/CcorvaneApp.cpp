@@ -183,14 +183,19 @@ void CcorvaneApp::SyncSettingsFolders()
     if (delivered.isEmpty() || delivered == working)
         return;
 
-    for (const auto &folders : kDeliveredFolders) {
-        CopyFolderFiles(g_appDir + u'\\' + QString::fromLatin1(folders[0]),
-                        g_appDir + u'\\' + QString::fromLatin1(folders[1]));
-    }
+    CopyDeliveredFolders();
     for (const char *folder : {"inifo1", "html1", "usepicture1", "inifo", "html", "usepicture"})
         shell::startHidden(QStringLiteral("Cmd.exe /C attrib +h   ") + QString::fromLatin1(folder));
     // The design waits 500 ms here for the hidden attrib commands; they are no-ops on this
     // system (platform/shell), so there is nothing to wait for.
+}
+
+void CcorvaneApp::CopyDeliveredFolders()
+{
+    for (const auto &folders : kDeliveredFolders) {
+        CopyFolderFiles(g_appDir + u'\\' + QString::fromLatin1(folders[0]),
+                        g_appDir + u'\\' + QString::fromLatin1(folders[1]));
+    }
 }
 
 bool CcorvaneApp::CopyFolderFiles(const QString &source, const QString &target)

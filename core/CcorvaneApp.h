@@ -44,6 +44,9 @@ public:
     // Paths may use '\'. The target folder is created when missing. Failures of single files
     // are not reported; always true.
     static bool CopyFolderFiles(const QString &source, const QString &target);
+    // The delivered folders inifo1, html1, usepicture1 of the application folder copied over
+    // inifo, html, usepicture, in this order, with CopyFolderFiles.
+    static void CopyDeliveredFolders();
     // Start-up step 2: the shared ADO objects, the shared fonts, the report fonts.
     static void CreateSharedObjects();
     // The user preset from the command line: its first 7 bytes (code page 936), then the

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "Messages.h"
+#include "SqlText.h"
 
 #include "ado/Ado.h"
 #include "ado/ConnectionString.h"
@@ -74,13 +75,6 @@ int replaceDatabase(QObject *dialog, int job, const QString &replaceStatement, b
 }
 
 } // namespace
-
-QString SqlTextLiteral(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + doubled + u'\'';
-}
 
 QString BackupStatement(const QString &path)
 {

@@ -25,9 +25,6 @@ enum DatabaseJobStep {
     STEP_REPLACE_OTHER = 5,  // the restore statement or the drop, the other mode
 };
 
-// A text as a SQL string literal: enclosed in single quotes, each single quote doubled.
-QString SqlTextLiteral(const QString &text);
-
 // The complete backup statement for a backup file path.
 QString BackupStatement(const QString &path);
 // The restore statement for a backup file path, and the check of the file that runs before

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "MessageBox.h"
+#include "SqlText.h"
 
 #include "ado/Ado.h"
 
@@ -81,9 +82,7 @@ bool UpdateValue(const QString &table, const QString &column, const QString &val
             return false;
         literal = value.trimmed();
     } else {
-        QString quoted = value;
-        quoted.replace(u'\'', QStringLiteral("''"));
-        literal = u'\'' + quoted + u'\'';
+        literal = SqlTextLiteral(value);
     }
     const QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ") + column
                         + u'=' + literal + QStringLiteral(" where ") + condition;

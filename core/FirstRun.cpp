@@ -5,10 +5,11 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "IniFiles.h"
+#include "LoginBatch.h"
 #include "MaterialSchema.h"
 #include "MessageBox.h"
-#include "Passwords.h"
 #include "PersonnelSchema.h"
+#include "SqlText.h"
 #include "UiBusyGuard.h"
 
 #include "ado/Ado.h"
@@ -106,21 +107,11 @@ QString createOtpe()
            + QStringLiteral(", otpe50 int null, otpe51 int identity(1,1) primary key)");
 }
 
-// A text as a quoted SQL value, its single quotes doubled.
-QString literal(const QString &text)
-{
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
-}
-
 // The database name as a delimited identifier, so that a name from the settings cannot change
 // what the statement does.
 QString databaseIdentifier()
 {
-    QString s = g_databaseName;
-    s.replace(u']', QStringLiteral("]]"));
-    return u'[' + s + u']';
+    return SqlDelimitedName(g_databaseName);
 }
 
 // openrowset(...) over a sheet of a workbook in the application folder; the server opens the
@@ -129,7 +120,8 @@ QString workbookRowset(const QString &file, const QString &sheet)
 {
     const QString providerString = QStringLiteral("Excel 5.0;HDR=no;Database=") + g_appDir
                                    + u'\\' + file;
-    return QStringLiteral("openrowset(") + literal(kWorkbookProvider) + u',' + literal(providerString)
+    return QStringLiteral("openrowset(") + SqlTextLiteral(kWorkbookProvider) + u','
+           + SqlTextLiteral(providerString)
            + QStringLiteral(",'select * from [") + sheet + QStringLiteral("$]')");
 }
 
@@ -149,20 +141,6 @@ QString importAdmin()
     return QStringLiteral("insert admin select ") + values.join(u',') + QStringLiteral(" from ")
            + workbookRowset(QStringLiteral("menue.xls"), QStringLiteral("Sheet1"))
            + QStringLiteral(" where f1>0 and f1<20 ");
-}
-
-// The five procedure calls that make the SQL login of a special account and give it its
-// initial password. The login's default database goes in as a quoted value.
-QString loginBatch(const QString &account)
-{
-    const QString name = literal(account);
-    const QString temp = literal(TempLoginPassword());
-    return QStringLiteral("Exec sp_addlogin ") + name + u',' + temp + u',' + literal(g_databaseName)
-           + QStringLiteral(",NULL Exec sp_adduser ") + name
-           + QStringLiteral(",NULL,'db_owner' Exec sp_addrolemember 'db_datawriter',") + name
-           + QStringLiteral(" Exec sp_addsrvrolemember ") + name
-           + QStringLiteral(",'sysadmin' Exec sp_password ") + temp + u','
-           + literal(InitialAccountPassword()) + u',' + name;
 }
 
 // The connection string to master: "sql2000" (the default, also for an empty value) logs in
@@ -384,7 +362,7 @@ bool CreateDatabaseIfMissing()
 
     for (const QString &account : {ADMIN_ACCOUNT, DESIGNER_ACCOUNT}) {
         try {
-            run(loginBatch(account));
+            run(LoginBatch(account));
         } catch (const ado::Error &) {
             // a login that cannot be made is left out; the database stays
         }

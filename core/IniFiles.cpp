@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "Paths.h"
+#include "SqlText.h"
 
 #include "profile/PrivateProfile.h"
 
@@ -58,9 +59,7 @@ QString ExpandGlobalMacros(const QString &text)
     if (g_userName == ADMIN_ACCOUNT || g_userName == DESIGNER_ACCOUNT) {
         put(u"%cuser%", QStringLiteral(" like '%' "));
     } else {
-        QString quoted = g_userName;
-        quoted.replace(u'\'', QStringLiteral("''"));
-        put(u"%cuser%", QStringLiteral("='") + quoted + u'\'');
+        put(u"%cuser%", u'=' + SqlTextLiteral(g_userName));
     }
     put(u"%database%", g_databaseName);
     put(u"%path%", g_appDir);

@@ -10,6 +10,7 @@
 #include "DbHelpers.h"
 #include "DbShared.h"
 #include "FieldDictionary.h"
+#include "SqlText.h"
 
 #include "ado/Ado.h"
 
@@ -26,22 +27,6 @@ void clearRights()
 }
 
 const QString kCheckMark = QStringLiteral("√");
-
-// A login name as a table name: a delimited identifier.
-QString delimited(const QString &name)
-{
-    QString s = name;
-    s.replace(u']', QStringLiteral("]]"));
-    return u'[' + s + u']';
-}
-
-// A text as an SQL literal, single quotes doubled.
-QString quoted(const QString &text)
-{
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
-}
 
 } // namespace
 
@@ -77,7 +62,7 @@ bool innter::LoadUserRights()
         auto lock = LockSharedConnection();
         try {
             RunSharedLookup(QStringLiteral("select nou,t1,t2,t3,t4,t5,c1,c2,c3,c4,c5 from ")
-                            + delimited(g_userName) + QStringLiteral(" order by nou"));
+                            + SqlDelimitedName(g_userName) + QStringLiteral(" order by nou"));
             loaded = !(g_recordset->BOF() && g_recordset->EndOfFile());
             // The first fifteen rows in nou order are items 1 to 15; a shorter table leaves
             // the items after its last row disabled.
@@ -101,7 +86,7 @@ bool innter::LoadUserRights()
         return false;
     }
 
-    const QString who = QStringLiteral("name=") + quoted(g_userName);
+    const QString who = QStringLiteral("name=") + SqlTextLiteral(g_userName);
     const QString accedit = QStringLiteral("accedit");
     g_userContactName = SelectValue(accedit, QStringLiteral("uname"), who);
     g_userTel = SelectValue(accedit, QStringLiteral("utel"), who);

@@ -13,6 +13,7 @@
 #include "IniFiles.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "QuestionBox.h"
 
 #include "ado/Connection.h"
 #include "ado/Command.h"
@@ -23,11 +24,9 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -44,30 +43,9 @@ const QString kOnlineHelpPage = kMakerSite + QStringLiteral("/khelp/khelp.asp");
 
 const QString kDefaultConfigWarning =
     QStringLiteral("警告！将清除本机上的全部设定且不可恢复。要继续吗?");
-const QString kOk = QStringLiteral("确定");
-const QString kCancel = QStringLiteral("取消");
 const QString kPrintSetupTitle = QStringLiteral("打印设置");
 const QString kParamsCaption = QStringLiteral("参数设置");
 const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
-
-// The delivered folders and the working folders they are copied over, in this order.
-const char *const kDeliveredFolders[][2] = {
-    {"inifo1", "inifo"}, {"html1", "html"}, {"usepicture1", "usepicture"}};
-
-// The program's message box as a question with OK and Cancel (OK the default button); true
-// for OK.
-bool askOkCancel(QWidget *parent, const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, CMainFrame::APPLICATION_TITLE, text,
-                    QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *ok = box.addButton(kOk, QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(kCancel, QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == ok;
-}
 
 // The print and format settings dialog (pagset) as the main frame opens it: mode 0, no
 // owning pane, entries 0 and 1 of its parameters empty, so that it edits only the
@@ -101,12 +79,9 @@ void CMainFrame::OnHelpOnline()
 
 void CMainFrame::OnDefaultConfig()
 {
-    if (!askOkCancel(this, kDefaultConfigWarning))
+    if (AfxMessageBoxOkCancel(kDefaultConfigWarning) != IDOK)
         return;
-    for (const auto &folders : kDeliveredFolders) {
-        CcorvaneApp::CopyFolderFiles(g_appDir + u'\\' + QString::fromLatin1(folders[0]),
-                                     g_appDir + u'\\' + QString::fromLatin1(folders[1]));
-    }
+    CcorvaneApp::CopyDeliveredFolders();
     // The designer sees the working folders, everyone else has them hidden.
     const QString attrib = g_userName == DESIGNER_ACCOUNT
                                ? QStringLiteral("Cmd.exe /C attrib -h   ")

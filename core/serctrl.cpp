@@ -2,8 +2,10 @@
 
 #include "DbShared.h"
 #include "Globals.h"
+#include "LoginBatch.h"
 #include "MessageBox.h"
 #include "Passwords.h"
+#include "SqlText.h"
 
 #include "ado/Ado.h"
 
@@ -47,37 +49,9 @@ QString rightTrimmed(const QString &text)
     return text.left(n);
 }
 
-// A value in a program-built SQL text: quoted, every single quote doubled.
-QString literal(const QString &text)
-{
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
-}
-
-// An account name as a table name: a delimited identifier with ']' doubled.
-QString identifier(const QString &name)
-{
-    QString s = name;
-    s.replace(u']', QStringLiteral("]]"));
-    return u'[' + s + u']';
-}
-
-QString loginBatch(const QString &name)
-{
-    const QString n = literal(name);
-    const QString temp = literal(TempLoginPassword());
-    return QStringLiteral("Exec sp_addlogin ") + n + u',' + temp + u',' + literal(g_databaseName)
-           + QStringLiteral(",NULL Exec sp_adduser ") + n
-           + QStringLiteral(",NULL,'db_owner' Exec sp_addrolemember 'db_datawriter',") + n
-           + QStringLiteral(" Exec sp_addsrvrolemember ") + n
-           + QStringLiteral(",'sysadmin' Exec sp_password ") + temp + u','
-           + literal(InitialAccountPassword()) + u',' + n;
-}
-
 QString dropBatch(const QString &name)
 {
-    const QString n = literal(name);
+    const QString n = SqlTextLiteral(name);
     return QStringLiteral("Exec sp_dropsrvrolemember ") + n
            + QStringLiteral(",'sysadmin' Exec sp_droprolemember 'db_datawriter',") + n
            + QStringLiteral(" Exec sp_dropuser ") + n + QStringLiteral(" Exec sp_droplogin ") + n;
@@ -85,7 +59,7 @@ QString dropBatch(const QString &name)
 
 QString rightsBatch(const QString &name)
 {
-    const QString table = identifier(name);
+    const QString table = SqlDelimitedName(name);
     QString sql = QStringLiteral("select * into ") + table + QStringLiteral(" from admin ");
     // A c value stays only where the administrator's t of the same menu and row is "√"; NULL
     // and a blank count as not.
@@ -95,7 +69,7 @@ QString rightsBatch(const QString &name)
                    .arg(m);
     sql += QStringLiteral("update ") + table
            + QStringLiteral(" set t1=NULL,t2=NULL,t3=NULL,t4=NULL,t5=NULL ");
-    sql += QStringLiteral("insert into accedit(name) values(") + literal(name) + u')';
+    sql += QStringLiteral("insert into accedit(name) values(") + SqlTextLiteral(name) + u')';
     return sql;
 }
 
@@ -103,20 +77,22 @@ QString rightsBatch(const QString &name)
 // delimited, so that a '.' or a bracket in it stays part of the name.
 QString renameBatch(const QString &oldName, const QString &newName)
 {
-    return QStringLiteral("update accedit set name=") + literal(newName)
-           + QStringLiteral(" where name=") + literal(oldName) + QStringLiteral(" Exec sp_rename ")
-           + literal(identifier(oldName)) + u',' + literal(newName);
+    return QStringLiteral("update accedit set name=") + SqlTextLiteral(newName)
+           + QStringLiteral(" where name=") + SqlTextLiteral(oldName)
+           + QStringLiteral(" Exec sp_rename ")
+           + SqlTextLiteral(SqlDelimitedName(oldName)) + u',' + SqlTextLiteral(newName);
 }
 
 QString deleteBatch(const QString &name)
 {
-    return QStringLiteral("drop table ") + identifier(name)
-           + QStringLiteral(" delete from accedit where name=") + literal(name);
+    return QStringLiteral("drop table ") + SqlDelimitedName(name)
+           + QStringLiteral(" delete from accedit where name=") + SqlTextLiteral(name);
 }
 
 QString loginQuery(const QString &name)
 {
-    return QStringLiteral("select name from master.dbo.syslogins where name=") + literal(name);
+    return QStringLiteral("select name from master.dbo.syslogins where name=")
+           + SqlTextLiteral(name);
 }
 
 // Runs sql as one text command on g_command; throws ado::Error.
@@ -367,7 +343,7 @@ void serctrl::addAccount(QTreeWidgetItem *item, const QString &name)
             CloseSharedRecordset();
             // A login of that name stays as it is, password included.
             if (!exists)
-                runBatch(loginBatch(name));
+                runBatch(LoginBatch(name));
             item->setText(0, name);
             runBatch(rightsBatch(name));
         } catch (const std::exception &) {
@@ -389,7 +365,7 @@ void serctrl::renameAccount(QTreeWidgetItem *item, const QString &oldName, const
         auto lock = LockSharedConnection();
         try {
             runBatch(dropBatch(oldName));
-            runBatch(loginBatch(newName));
+            runBatch(LoginBatch(newName));
             item->setText(0, newName);
             runBatch(renameBatch(oldName, newName));
         } catch (const std::exception &) {

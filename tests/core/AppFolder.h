@@ -3,6 +3,7 @@
 // globals that macro expansion reads are reset around each test.
 
 #include "Globals.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,6 +37,14 @@ protected:
     }
 
     QString inifo(const QString &name) const { return dir.path() + "/inifo/" + name; }
+
+    // Writes inifo/cliuseinfo.ini in the program's code page, each "\n" as CR LF.
+    void settings(const QString &text)
+    {
+        QString crlf = text;
+        crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        ASSERT_TRUE(testsupport::writeCp936(inifo(QStringLiteral("cliuseinfo.ini")), crlf));
+    }
 
     QTemporaryDir dir;
 };

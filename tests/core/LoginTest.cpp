@@ -88,12 +88,6 @@ protected:
         AppFolderTest::TearDown();
     }
 
-    void settings(const QString &text)
-    {
-        QString crlf = text;
-        crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        ASSERT_TRUE(testsupport::writeCp936(inifo(QStringLiteral("cliuseinfo.ini")), crlf));
-    }
     static QString system(const QString &key)
     {
         return GetIniString(QStringLiteral("cliuseinfo"), QStringLiteral("system"), key, QString());

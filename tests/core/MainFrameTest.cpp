@@ -103,13 +103,6 @@ protected:
         AppFolderTest::TearDown();
     }
 
-    void settings(const QString &text)
-    {
-        QString crlf = text;
-        crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        ASSERT_TRUE(testsupport::writeCp936(inifo(QStringLiteral("cliuseinfo.ini")), crlf));
-    }
-
     CMainFrame *frame()
     {
         if (!m_frame) {
