@@ -141,8 +141,9 @@ TEST_F(Dispatcher, MenuCommandOpensAScreenByItsCaptionAndASecondChoiceActivatesI
     EXPECT_EQ(screenTitles().size(), 2);
     EXPECT_EQ(activeTitle(), QStringLiteral("员工档案"));
     const QString shot = qEnvironmentVariable("CORVANE_DISPATCH_SCREENSHOT");
-    if (!shot.isEmpty())
+    if (!shot.isEmpty()) {
         EXPECT_TRUE(frame()->grab().save(shot));
+    }
 }
 
 TEST_F(Dispatcher, ACommandWithoutCaptionOpensNothingButTheDesignerGetsAProjectScreen)

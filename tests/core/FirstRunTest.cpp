@@ -415,8 +415,9 @@ TEST_F(FirstRunTest, ABadWorkbookDropsTheDatabase)
         const QString path = dir.path() + u'/' + QLatin1String(c.file);
         const QString kept = path + QStringLiteral(".kept");
         ASSERT_TRUE(QFile::rename(path, kept));
-        if (!c.content.isEmpty())
+        if (!c.content.isEmpty()) {
             ASSERT_TRUE(testsupport::writeFile(path, c.content));
+        }
         messages.clear();
         EXPECT_FALSE(CreateDatabaseIfMissing());
         EXPECT_FALSE(databaseExists());
@@ -442,10 +443,11 @@ TEST_F(FirstRunTest, WorkbookRowsOutsideTheRangesAreNotImported)
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c) {
                 const QVariant &v = rows[r][c];
-                if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double)
+                if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double) {
                     ASSERT_TRUE(w.writeNumber(r, c, v.toDouble()));
-                else if (!v.isNull())
+                } else if (!v.isNull()) {
                     ASSERT_TRUE(w.writeText(r, c, v.toString()));
+                }
             }
         ASSERT_TRUE(w.close()) << w.errorText().toStdString();
         QFile::remove(dir.path() + u'/' + name);
@@ -601,8 +603,9 @@ TEST_F(FirstRunTest, NoSqlServerInstalledEndsTheProgram)
         EXPECT_EQ(asked, QStringList{QStringLiteral(
                              "系统未找到 MS SQL 无法继续运行.请先安装SQL后再试。您是否需要下载SQL简易版(MSDE.rar)?")});
         EXPECT_EQ(opened.size(), yes ? 1 : 0);
-        if (yes && !opened.isEmpty())
+        if (yes && !opened.isEmpty()) {
             EXPECT_TRUE(opened.first().endsWith(u"?sort=reqmsde")) << opened.first().toStdString();
+        }
         EXPECT_TRUE(messages.isEmpty());
     }
 }

@@ -64,8 +64,9 @@ TEST_F(MaterialSchemaTest, TablesHaveTheirTypesAndOnlyTheirIdentityKeys)
     // The tables come first, so they are all made even where the server stops at the first
     // view it cannot create yet.
     const bool built = CreateMaterialSchema();
-    if (missingEngineFeature().isEmpty())
+    if (missingEngineFeature().isEmpty()) {
         EXPECT_TRUE(built);
+    }
     for (const char *name : kTables)
         EXPECT_EQ(value(QStringLiteral("select count(*) from ") + QString::fromUtf8(name)), "0")
             << name;
@@ -109,8 +110,9 @@ TEST_F(MaterialSchemaTest, TablesHaveTheirTypesAndOnlyTheirIdentityKeys)
 TEST_F(MaterialSchemaTest, WideDecimalsKeepEighteenPlaces)
 {
     const bool built = CreateMaterialSchema();
-    if (missingEngineFeature().isEmpty())
+    if (missingEngineFeature().isEmpty()) {
         EXPECT_TRUE(built);
+    }
     const QStringList wide =
         columns(QStringLiteral("select matprice, matindata7, matindata8, matindata10, "
                                "matindata11, matindata13, matindata14 from inventory"));

@@ -28,8 +28,9 @@ protected:
     void buildAtLeastTables()
     {
         const bool built = CreatePersonnelSchema();
-        if (missingEngineFeature().isEmpty())
+        if (missingEngineFeature().isEmpty()) {
             EXPECT_TRUE(built);
+        }
     }
 
     void SetUp() override
