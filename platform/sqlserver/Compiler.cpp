@@ -666,7 +666,9 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
             const size_t first = scope.sources.size();
             const QString l = ref(r->left);
             const size_t middle = scope.sources.size();
-            const QString rr = ref(r->right);
+            QString rr = ref(r->right);
+            if (r->right->kind == TableRef::Join) // a parenthesised join: a JOIN (b JOIN c ON ..) ON ..
+                rr = u'(' + rr + u')';
             // The optional side of an outer join yields NULLs for rows without a match.
             const auto optional = [&](size_t from, size_t to) {
                 for (size_t k = from; k < to; ++k)
