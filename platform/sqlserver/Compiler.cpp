@@ -663,8 +663,22 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
             return u'(' + sub.sql + QStringLiteral(") AS ") + q(r->alias);
         }
         case TableRef::Join: {
+            const size_t first = scope.sources.size();
             const QString l = ref(r->left);
-            const QString rr = ref(r->right);
+            const size_t middle = scope.sources.size();
+            QString rr = ref(r->right);
+            if (r->right->kind == TableRef::Join) // a parenthesised join: a JOIN (b JOIN c ON ..) ON ..
+                rr = u'(' + rr + u')';
+            // The optional side of an outer join yields NULLs for rows without a match.
+            const auto optional = [&](size_t from, size_t to) {
+                for (size_t k = from; k < to; ++k)
+                    for (ScopeColumn &c : scope.sources[k].columns)
+                        c.nullable = c.base.nullable = true;
+            };
+            if (r->joinType == QLatin1String("LEFT") || r->joinType == QLatin1String("FULL"))
+                optional(middle, scope.sources.size());
+            if (r->joinType == QLatin1String("RIGHT") || r->joinType == QLatin1String("FULL"))
+                optional(first, middle);
             QString type = r->joinType == QLatin1String("FULL") ? QStringLiteral("FULL OUTER") : r->joinType;
             if (type == QLatin1String("LEFT") || type == QLatin1String("RIGHT"))
                 type += QStringLiteral(" OUTER");

@@ -232,9 +232,20 @@ void Session::Impl::useDatabase(const QString &name)
     catalog->invalidate();
 }
 
+// The session's user in the current database: dbo for a sysadmin (the owner of every
+// database), the user mapped to the login by sp_adduser, else guest.
 QString Session::Impl::userName()
 {
-    return QStringLiteral("dbo");
+    if (isSysadmin())
+        return QStringLiteral("dbo");
+    try {
+        SqlStmt q(db, QStringLiteral("SELECT name FROM db.__srv_users WHERE login = ?1"));
+        q.bind(1, login);
+        if (q.step())
+            return q.text(0);
+    } catch (const SqlError &) {
+    }
+    return QStringLiteral("guest");
 }
 
 qint64 Session::Impl::nextIdentity(const QString &key)

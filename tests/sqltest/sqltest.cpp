@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -33,17 +34,15 @@ using namespace sqlserver;
 
 namespace {
 
+// The shortest text that reads back as the same double, in plain notation unless the
+// exponent form is shorter (20, 0.1, 1e+20).
 QString shortestDouble(double v)
 {
     if (std::isnan(v))
         return QStringLiteral("NaN");
-    for (int p = 1; p <= 17; ++p) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*g", p, v);
-        if (std::strtod(buf, nullptr) == v)
-            return QString::fromLatin1(buf);
-    }
-    return QString::number(v, 'g', 17);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
 QString cellText(const Value &v, const TypeInfo &t)
