@@ -4,6 +4,7 @@
 #include "Values.h"
 
 #include <cmath>
+#include <limits>
 
 namespace sqlserver {
 
@@ -115,6 +116,9 @@ Stored toStored(const Value &v, const TypeInfo &t)
         if (isExactType(ty) || ty == SqlType::Null) {
             __int128 u;
             if (!rescale(x->units, x->scale, ty == SqlType::Null ? x->scale : t.scale, &u))
+                raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。"));
+            // units beyond 64 bits would wrap into a different number: refuse them
+            if (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min())
                 raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。"));
             return qint64(u);
         }
