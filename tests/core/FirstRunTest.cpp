@@ -13,6 +13,7 @@
 #include "PersonnelSchema.h"
 #include "SchemaRunner.h"
 #include "TestSupport.h"
+#include "ValueText.h"
 
 #include "ado/Ado.h"
 #include "office/Workbook.h"
@@ -46,17 +47,7 @@ const QString kDatabase = QStringLiteral("corvanefirst");
 
 QString text(const sqlserver::Value &value)
 {
-    struct Visitor
-    {
-        QString operator()(std::monostate) const { return QStringLiteral("NULL"); }
-        QString operator()(qint64 v) const { return QString::number(v); }
-        QString operator()(const sqlserver::Decimal &v) const { return v.toString(); }
-        QString operator()(double v) const { return QString::number(v, 'g', 15); }
-        QString operator()(const sqlserver::DateTime &v) const { return v.toString(); }
-        QString operator()(const QString &v) const { return v; }
-        QString operator()(const QByteArray &v) const { return QString::fromLatin1(v.toHex()); }
-    };
-    return std::visit(Visitor(), value.data);
+    return ValueText(value);
 }
 
 class FirstRunTest : public AppFolderTest

@@ -1,4 +1,5 @@
 #include "SchemaDatabase.h"
+#include "ValueText.h"
 
 #include "Globals.h"
 
@@ -13,17 +14,7 @@ int s_databaseCount = 0;
 
 QString text(const sqlserver::Value &value)
 {
-    struct Visitor
-    {
-        QString operator()(std::monostate) const { return QStringLiteral("NULL"); }
-        QString operator()(qint64 v) const { return QString::number(v); }
-        QString operator()(const sqlserver::Decimal &v) const { return v.toString(); }
-        QString operator()(double v) const { return QString::number(v, 'g', 15); }
-        QString operator()(const sqlserver::DateTime &v) const { return v.toString(); }
-        QString operator()(const QString &v) const { return v; }
-        QString operator()(const QByteArray &v) const { return QString::fromLatin1(v.toHex()); }
-    };
-    return std::visit(Visitor(), value.data);
+    return ValueText(value);
 }
 
 } // namespace
