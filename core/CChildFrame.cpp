@@ -3,6 +3,7 @@
 #include "FormPane.h"
 #include "Globals.h"
 #include "IniFiles.h"
+#include "SettingsTemplate.h"
 #include "Messages.h"
 
 #include "grid/GridFormPane.h"
@@ -135,17 +136,8 @@ double ShareValue(const QString &text)
 
 void PrepareScreenSettingsFile(const QString &mainGridName)
 {
-    const QString base = QStringLiteral("dt") + mainGridName;
-    if (!GetIniStringRaw(base, QStringLiteral("fileini"), QStringLiteral("id"), QString())
-             .isEmpty())
-        return;
-    const QString target = IniFilePath(base);
-    QFile::remove(target);
-    if (QFile::copy(IniFilePath(QStringLiteral("dtmodini")), target)) {
-        // The copy takes the template's permissions; the screen's file must stay writable.
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-    }
-    WriteIniString(base, QStringLiteral("fileini"), QStringLiteral("id"), mainGridName);
+    EnsureSettingsFile(QStringLiteral("dt") + mainGridName, QStringLiteral("id"),
+                       QStringLiteral("dtmodini"), mainGridName);
 }
 
 CChildFrame *CChildFrame::Create(QWidget *parent)
