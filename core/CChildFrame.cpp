@@ -3,8 +3,9 @@
 #include "FormPane.h"
 #include "Globals.h"
 #include "IniFiles.h"
-#include "SettingsTemplate.h"
 #include "Messages.h"
+#include "SettingsTemplate.h"
+#include "design/desig.h"
 
 #include "grid/GridFormPane.h"
 #include "grid/Sgridform.h"
@@ -421,7 +422,9 @@ void CChildFrame::OnDesignMenu()
 {
     if (g_userName != DESIGNER_ACCOUNT)
         return;
-    // The menu-and-layout dialog (desig) for m_commandId comes with the design tools.
+    desig dialog(this);
+    dialog.m_commandId = m_commandId;
+    dialog.DoModal();
 }
 
 bool CChildFrame::onCommand(int id)

@@ -2,6 +2,7 @@
 
 #include "DbHelpers.h"
 #include "DbShared.h"
+#include "DropdownCombo.h"
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "MessageBox.h"
@@ -15,21 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-// A combo box that tells before its list opens.
-class DropdownCombo : public QComboBox
-{
-public:
-    DropdownCombo(comsele *owner, QWidget *parent) : QComboBox(parent), m_owner(owner) {}
-    void showPopup() override
-    {
-        m_owner->OnDropdown();
-        QComboBox::showPopup();
-    }
-
-private:
-    comsele *m_owner;
-};
 
 // The month choice's own message for a failing list or date query.
 const QString LIST_ERROR = QStringLiteral("数据库异常，请检查后重试");
@@ -75,7 +61,7 @@ comsele::comsele(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     m_prompt->setAlignment(Qt::AlignCenter);
     m_prompt->setWordWrap(true);
     m_prompt->setGeometry(12, 10, 276, 40);
-    m_value = new DropdownCombo(this, this);
+    m_value = new DropdownCombo([this] { OnDropdown(); }, this);
     m_value->setObjectName(QString::number(IDC_VALUE));
     m_value->setEditable(true);
     m_value->setInsertPolicy(QComboBox::NoInsert);
