@@ -5,6 +5,7 @@
 #include "AppFolder.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
+#include "CommandIds.h"
 #include "IniFiles.h"
 #include "MessageBox.h"
 #include "Messages.h"
@@ -269,7 +270,7 @@ TEST_F(DesigScreens, AfterASaveMenusShowTheNewTextsAndANewScreenItsLayout)
     EXPECT_TRUE(titles.contains(QStringLiteral("车间"))) << titles.join(u'|').toStdString();
 }
 
-TEST_F(DesigScreens, OnlyTheDesignerOpensTheDialog)
+TEST_F(DesigScreens, DesignCommandsPostedForTheAdministratorDoNothing)
 {
     g_userName = ADMIN_ACCOUNT;
     frame = std::make_unique<CMainFrame>();
@@ -282,13 +283,14 @@ TEST_F(DesigScreens, OnlyTheDesignerOpensTheDialog)
     bool shown = false;
     QTimer::singleShot(100, child, [&shown] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *d = qobject_cast<desig *>(w); d && d->isVisible()) {
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) {
                 shown = true;
                 d->reject();
             }
         }
     });
-    PostCommand(child, CChildFrame::ID_DESIGN_MENU);
+    PostCommand(child, ID_DESIGN_MENU);
+    PostCommand(frame.get(), ID_DESIGN_GRID);
     QTest::qWait(200);
     EXPECT_FALSE(shown);
     EXPECT_FALSE(QFile::exists(inifo("dtmf32790.ini")));
