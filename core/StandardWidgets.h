@@ -7,8 +7,9 @@
 #include <QFont>
 
 // Installs Qt's own zh_CN translations (qtbase, and qtwebengine for the web panes' menus) on
-// the application; a second call adds nothing. False when the base catalogue is missing (the
-// Debian package qt6-translations-l10n).
+// the application and makes zh_CN the default locale of the standard widgets; a second call
+// adds nothing. False when the base catalogue is missing (the Debian package
+// qt6-translations-l10n).
 bool LoadQtTranslations();
 
 // The face of the menus. PadMenuText counts a Chinese character as two bytes and pads with

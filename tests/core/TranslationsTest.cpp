@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +62,9 @@ TEST(Translations, TheStartMakesStandardButtonsAndTheFileChooserChinese)
         EXPECT_EQ(label("lookInLabel"), QStringLiteral("查找范围："));
         EXPECT_EQ(label("fileNameLabel"), QStringLiteral("文件名称(&N)："));
         EXPECT_EQ(label("fileTypeLabel"), QStringLiteral("文件类型："));
+        // The type column and the dates of its list.
+        EXPECT_EQ(QFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("文件夹"));
+        EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("12月"));
 
         // The menus take the face in which the padding lines up.
         EXPECT_EQ(QFontInfo(QApplication::font("QMenu")).family(),
