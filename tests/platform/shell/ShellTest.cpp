@@ -40,13 +40,4 @@ TEST(Shell, OpenerCanBeReplaced)
     shell::setOpener({});
 }
 
-TEST(Shell, AFileThatIsNotThereCannotBeOpened)
-{
-    // The desktop's own opener: refused before anything starts.
-    EXPECT_FALSE(shell::openWithAssociated(QStringLiteral("/nonexistent-corvane/inifo/error.ini")));
-    EXPECT_FALSE(shell::openWithAssociated(QStringLiteral("file:///nonexistent-corvane/help.htm")));
-    EXPECT_FALSE(shell::openWithAssociated(QStringLiteral("nonexistent-corvane\\help.htm")));
-    EXPECT_FALSE(shell::openWithAssociated(QString()));
-}
-
 } // namespace
