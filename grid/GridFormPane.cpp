@@ -104,12 +104,6 @@ bool GridFormPane::TakeSenderRecord(std::shared_ptr<ado::Recordset> sender)
     return true;
 }
 
-bool GridFormPane::RunAction(const QString &word)
-{
-    (void)word;
-    return true;
-}
-
 QString GridFormPane::WhereText() const
 {
     return m_where ? *m_where : QString();
@@ -261,6 +255,17 @@ void GridFormPane::LoadPopupCaptions()
         if (k > 1 && !m_popupCaptions[k - 2].isEmpty())
             m_popupCaptions[k - 2].prepend(u'-');
     }
+}
+
+bool GridFormPane::event(QEvent *e)
+{
+    if (e->type() == WM_COMMAND) {
+        CommandState state;
+        updateCommand(static_cast<CommandEvent *>(e)->id(), state);
+        if (state.handled && !state.enabled)
+            return true;
+    }
+    return FormPane::event(e);
 }
 
 void GridFormPane::resizeEvent(QResizeEvent *e)

@@ -150,14 +150,17 @@ public:
     // FA_TAKE_RECORD: the sender's current row into the pf slots and the message text. The
     // sender's Recordset is kept in m_senderRecordset. Always true.
     virtual bool TakeSenderRecord(std::shared_ptr<ado::Recordset> sender);
-    // Runs the configured action of the word; false when it was refused or stopped.
+    // Runs the configured action of the word ([order] <word><suffix> of the form settings
+    // file) under the busy state; false when it was refused because another operation runs,
+    // when a choice was cancelled or refused, or when one of its texts failed.
     virtual bool RunAction(const QString &word);
     // The pane's macro layer over a text that GetIniString already expanded.
     virtual QString ExpandFormMacros(const QString &text) { return text; }
     // The column table rebuilt and applied to the grid's columns.
     virtual void FormatGrid() {}
-    // The bound Recordset's Sort from [format] sosort and m_sortDir.
-    virtual void ApplySort() {}
+    // The bound Recordset's Sort from [format] sosort and m_sortDir; nothing while blank or
+    // unbound, and a sort the rows refuse is ignored.
+    virtual void ApplySort();
     // Command 32938: the grid designer for this pane (the designer account only).
     virtual void OpenGridDesigner() {}
 
@@ -204,6 +207,9 @@ public:
     QString m_savedMessageText;
 
 protected:
+    // A command posted to the pane is handled like a chosen one: a command that the pane
+    // answers for as disabled is dropped.
+    bool event(QEvent *e) override;
     // WM_FORMACTION: the common start, then the code's handler.
     void OnFormAction(const FormActionEvent &e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -214,6 +220,8 @@ protected:
     void OnTabClick(int index);
 
 private:
+    // Steps 2 to 13 of an action, under a busy state that the caller holds.
+    bool RunActionSteps(const QString &word);
     void SelectPage(int page);
     void SetUpTabStrip();
     void ApplyGridFonts();

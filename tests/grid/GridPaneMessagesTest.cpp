@@ -80,7 +80,8 @@ TEST_F(GridPaneMessages, CodesThatPostCommandsToThePaneItself)
     PostFormAction(p, FA_PAGE_TEXT, QStringLiteral("name='王五'"));
     PostFormAction(p, FA_TAKE_RECORD);
     settle();
-    EXPECT_EQ(log1.entries, QStringList({"16", "9", "c32917", "c32919"}));
+    // 32917 waits for bound rows; 32919 runs "gridmsg", which reloads the pane by default.
+    EXPECT_EQ(log1.entries, QStringList({"16", "9", "c32917", "c32919", "1"}));
     EXPECT_EQ(p->m_messageText, QStringLiteral("name='王五'"));
     EXPECT_EQ(p->WhereText(), QStringLiteral("name='王五'"));
 }
@@ -94,14 +95,17 @@ struct RouteCase
     QStringList pane2;
 };
 
+// A date change that a pane takes itself runs the action "datemsg"; without keys it
+// reloads the pane ("1").
+
 const RouteCase kRouteCases[] = {
-    {"Missing", nullptr, "0", {"5", "c32914"}, {}},
+    {"Missing", nullptr, "0", {"5", "c32914", "1"}, {}},
     {"Zero", "0", "0", {"5"}, {}},
-    {"One", "1", "0", {"5", "c32914"}, {}},
+    {"One", "1", "0", {"5", "c32914", "1"}, {}},
     {"ElevenReloadsItselfOnce", "11", "0", {"5", "1", "5"}, {}},
     {"Twelve", "12", "0", {"5", "1"}, {"5"}},
     {"TwentyOne", "21", "0", {"5", "5"}, {}},
-    {"TwentyTwo", "22", "1", {"5"}, {"5", "c32914"}},
+    {"TwentyTwo", "22", "1", {"5"}, {"5", "c32914", "1"}},
     {"Other", "13", "0", {"5"}, {}},
     {"ChainToPaneTwo", "12", "12", {"5", "1"}, {"5", "1", "5"}},
     {"PanesNamingEachOther", "12", "11", {"5", "1", "5"}, {"5", "1"}},
