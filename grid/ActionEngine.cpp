@@ -71,6 +71,8 @@ enum class TextResult { Done, DatabaseError, OtherError };
 // dropped. A missing object (DB_E_NOTABLE) counts as done.
 TextResult runActionText(const QString &text)
 {
+    if (!g_command)
+        return TextResult::DatabaseError; // no shared objects: nothing can run
     auto lock = LockSharedConnection();
     try {
         CloseSharedRecordset();
