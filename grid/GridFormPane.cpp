@@ -57,10 +57,22 @@ GridFormPane::GridFormPane(QWidget *parent) : FormPane(parent)
     m_tabCtrl->setDrawBase(true);
     m_tabCtrl->hide();
     connect(m_tabCtrl, &QTabBar::currentChanged, this, &GridFormPane::OnTabClick);
+    // A click on the tab already shown changes nothing on the strip but loads it again.
+    connect(m_tabCtrl, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index == m_tabCtrl->currentIndex())
+            OnTabClick(index);
+    });
 
     m_dataControl = new datagrid::AdoDataControl(this);
     m_dataControl->setObjectName(QString::number(IDC_DATA_CONTROL));
     m_dataControl->hide();
+
+    // OnSetFocus: the pane that takes the focus tells the main frame its settings name.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+        if (!m_name.isEmpty() && inside(now) && !inside(old))
+            PublishActiveForm();
+    });
 
     m_grid = new datagrid::DataGrid(this);
     m_grid->setObjectName(QString::number(IDC_GRID));

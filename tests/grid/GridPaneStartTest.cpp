@@ -123,8 +123,27 @@ TEST_F(GridPaneTest, EachPaneTellsTheMainFrameItsSettingsNameAtStart)
     main.installEventFilter(&toolbar);
     ASSERT_TRUE(open(2));
     settle();
-    EXPECT_EQ(toolbar.names, QStringList({"mf3277301", "ms3277302"}));
-    EXPECT_EQ(g_activeFormIni, QStringLiteral("ms3277302"));
+    // Then the pane that takes the focus when the screen shows may tell it again.
+    EXPECT_EQ(toolbar.names.mid(0, 2), QStringList({"mf3277301", "ms3277302"}));
+}
+
+TEST_F(GridPaneTest, ThePaneTakingTheFocusTellsTheMainFrame)
+{
+    ASSERT_TRUE(open(2));
+    m_frame->activateWindow();
+    QApplication::setActiveWindow(m_frame.get());
+    pane(1)->m_grid->setFocus();
+    settle();
+    CMainFrame main;
+    ToolbarLog toolbar;
+    main.installEventFilter(&toolbar);
+    pane(2)->m_grid->setFocus();
+    settle();
+    EXPECT_EQ(g_activeFormIni, QStringLiteral("ms3277301"));
+    pane(2)->setFocus(); // within the same pane: no news
+    pane(1)->m_grid->setFocus();
+    settle();
+    EXPECT_EQ(toolbar.names, QStringList({"ms3277301", "mf3277301"}));
 }
 
 TEST_F(GridPaneTest, DataControlConnectsWithTheLoginsValuesQuoted)
@@ -284,6 +303,10 @@ TEST_F(GridPaneTest, TabsWithAGapLoadTheFileOfTheirTabNumber)
     g_uiBusy = false;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_EQ(p->m_tab, QStringLiteral("3"));
+    // A click on the tab shown loads it again.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    settle();
+    EXPECT_EQ(log1.entries, QStringList({"1", "1"}));
 
     const QString shot = QDir::tempPath() + QStringLiteral("/gridpane-tabs.png");
     m_frame->grab().save(shot);
