@@ -6,12 +6,12 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "Messages.h"
+#include "Openers.h"
 #include "Paths.h"
 #include "VisualLooks.h"
 #include "createdatabase.h"
 #include "serctrl.h"
 
-#include "shell/Shell.h"
 #include "text/Cp936.h"
 
 #include <QAction>
@@ -744,7 +744,7 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e)
         if (key->key() == Qt::Key_F11 && (key->modifiers() & Qt::ControlModifier)) {
             auto *w = qobject_cast<QWidget *>(watched);
             if (w && w->window() == this) {
-                shell::openWithAssociated(AppPath(QStringLiteral("inifo\\error.ini")));
+                OpenOrReport(AppPath(QStringLiteral("inifo\\error.ini")));
                 return true;
             }
         }

@@ -1,5 +1,7 @@
 #include "CtesknorApp.h"
 
+#include "QtTranslations.h"
+
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
@@ -15,6 +17,7 @@ const QString kDoneMessage = QStringLiteral("重置完成");
 CtesknorApp::CtesknorApp(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("tesknor"));
+    LoadQtTranslations();
 }
 
 QString CtesknorApp::mainProgramKeyFolder()
