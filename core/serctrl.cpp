@@ -23,6 +23,8 @@ const QString kRenameUser = QStringLiteral("修改名称         ^E");
 const QString kHelp = QStringLiteral("帮助             ^H");
 const QString kListFailed = QStringLiteral("数据库异，请稍后再试");
 const QString kSqlFailed = QStringLiteral("SQL异常，请稍后再试");
+// The one place where a password is shown: the administrator must pass the initial password
+// of the account just made on to its user.
 const QString kSuccess = QStringLiteral("添加/修改 成功，新密码'%1',请用户自行更改密码。");
 const QString kNameRefused = QStringLiteral("该名称不可用，请换一个名称。");
 
