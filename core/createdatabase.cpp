@@ -139,8 +139,8 @@ bool createdatabase::eventFilter(QObject *watched, QEvent *e)
         auto *key = static_cast<QKeyEvent *>(e);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter is the default button's; Ctrl+Enter makes a new line, as in the edit
-            // control of the design.
+            // Enter is the default button's; Ctrl+Enter makes a new line, as a Windows
+            // multi-line edit does.
             if (modifiers == Qt::NoModifier) {
                 m_execute->click();
                 return true;
