@@ -129,14 +129,14 @@ void CMainFrame::OnPrintSetup()
 void CMainFrame::OnDataDictionary()
 {
     // The item is the designer's; a posted command or a toolbar button reaches here as well.
-    if (g_userName != DESIGNER_ACCOUNT)
+    if (!LoggedInAsDesigner())
         return;
     OpenWorkScreen(ID_DATA_DICTIONARY);
 }
 
 void CMainFrame::OnRightsTable()
 {
-    if (g_userName != DESIGNER_ACCOUNT)
+    if (!LoggedInAsDesigner())
         return;
     OpenWorkScreen(ID_RIGHTS_TABLE);
 }

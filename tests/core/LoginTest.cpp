@@ -608,16 +608,21 @@ TEST_F(LoginDatabase, AWrongPasswordIsRefusedAndTheNextTryWorks)
     if (!engine().checksLogins)
         GTEST_SKIP() << "the embedded server does not check logins yet";
     makeDatabase();
+    g_loggedInUser.clear();
     type(shell::computerName(), QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_EQ(pressLogin(), QStringList{kLoginFailed});
     EXPECT_TRUE(dialog()->isVisible());
     EXPECT_FALSE(g_uiBusy);
+    // "admin" typed at a failed login is nobody's login: the special tools stay closed.
+    EXPECT_EQ(g_userName, QStringLiteral("admin"));
+    EXPECT_TRUE(g_loggedInUser.isEmpty());
 
     dialog()->passwordEdit()->clear();
     QTest::keyClicks(dialog()->passwordEdit(), QStringLiteral("583921"));
     EXPECT_EQ(pressLogin(), QStringList());
     EXPECT_EQ(dialog()->result(), int(QDialog::Accepted));
     EXPECT_EQ(g_connection->State(), ado::adStateOpen);
+    EXPECT_EQ(g_loggedInUser, QStringLiteral("admin"));
     QCoreApplication::sendPostedEvents(&m_owner, WM_COMMAND);
     EXPECT_EQ(m_owner.commands, QList<int>{ID_RUN_START_SQL});
 }
