@@ -30,9 +30,9 @@ QString GetIniStringRaw(const QString &file, const QString &section, const QStri
 }
 
 QString GetIniString(const QString &file, const QString &section, const QString &key,
-                     const QString &def)
+                     const QString &def, MacroTarget target)
 {
-    return ExpandGlobalMacros(GetIniStringRaw(file, section, key, def));
+    return ExpandGlobalMacros(GetIniStringRaw(file, section, key, def), target);
 }
 
 bool WriteIniString(const QString &file, const QString &section, const QString &key,
@@ -46,49 +46,70 @@ bool WriteIniString(const QString &file, const QString &section, const QString &
     return true;
 }
 
-QString ExpandGlobalMacros(const QString &text)
+QString ExpandGlobalMacros(const QString &text, MacroTarget target)
 {
     if (!text.contains(u'%'))
         return text;
 
+    const bool sql = target == MacroTarget::Sql;
     QString s = text;
-    auto put = [&s](const char16_t *macro, const QString &value) {
-        s.replace(QString::fromUtf16(macro), value, Qt::CaseSensitive);
+    // The values of the run: in a SQL text each goes in as one value, whatever it holds (a
+    // chosen file name or a user's own contact field may hold a quote).
+    auto value = [&s, sql](const char16_t *macro, const QString &v) {
+        if (sql)
+            ReplaceSqlValue(s, QStringView(macro), v);
+        else
+            s.replace(QString::fromUtf16(macro), v, Qt::CaseSensitive);
+    };
+    // What the settings say (the database, the folders) and what the program builds itself.
+    auto structure = [&s, sql](const char16_t *macro, const QString &v) {
+        if (sql)
+            ReplaceSqlStructure(s, QStringView(macro), v);
+        else
+            s.replace(QString::fromUtf16(macro), v, Qt::CaseSensitive);
     };
 
     if (g_userName == ADMIN_ACCOUNT || g_userName == DESIGNER_ACCOUNT) {
-        put(u"%cuser%", QStringLiteral(" like '%' "));
+        structure(u"%cuser%", QStringLiteral(" like '%' "));
     } else {
-        put(u"%cuser%", u'=' + SqlTextLiteral(g_userName));
+        structure(u"%cuser%", u'=' + SqlTextLiteral(g_userName));
     }
-    put(u"%database%", g_databaseName);
-    put(u"%path%", g_appDir);
-    put(u"%server%", g_serverName);
-    put(u"%user%", g_userName);
+    structure(u"%database%", g_databaseName);
+    structure(u"%path%", g_appDir);
+    value(u"%server%", g_serverName);
+    if (sql) {
+        // "%user%.printcord": the login as the owner of a table, a name, not a value.
+        ReplaceSqlMacro(s, u"%user%.", [](SqlPlace place) {
+            return (place == SqlPlace::Code ? SqlDelimitedName(g_userName)
+                                            : SqlValueIn(place, g_userName))
+                   + u'.';
+        });
+    }
+    value(u"%user%", g_userName);
     if (!g_password.isEmpty())
-        put(u"%pasword%", g_password);
+        value(u"%pasword%", g_password);
     else
-        put(u"'%pasword%'", QStringLiteral("NULL"));
-    put(u"%compname%", g_companyName);
-    put(u"%compadd%", g_companyAddress);
-    put(u"%dp1%", g_dpCaptions[0]);
-    put(u"%dp2%", g_dpCaptions[1]);
-    put(u"%dp3%", g_dpCaptions[2]);
-    put(u"%dp4%", g_dpCaptions[3]);
-    put(u"%dp5%", g_dpCaptions[4]);
-    put(u"%dp6%", g_dpCaptions[5]);
+        s.replace(QStringLiteral("'%pasword%'"), QStringLiteral("NULL"), Qt::CaseSensitive);
+    value(u"%compname%", g_companyName);
+    value(u"%compadd%", g_companyAddress);
+    value(u"%dp1%", g_dpCaptions[0]);
+    value(u"%dp2%", g_dpCaptions[1]);
+    value(u"%dp3%", g_dpCaptions[2]);
+    value(u"%dp4%", g_dpCaptions[3]);
+    value(u"%dp5%", g_dpCaptions[4]);
+    value(u"%dp6%", g_dpCaptions[5]);
     {
         QMutexLocker lock(&g_chosenFileLock);
-        put(u"%file%", g_chosenFile);
+        value(u"%file%", g_chosenFile);
     }
-    put(u"%url%", g_localUrl);
-    put(u"%uname%", g_userContactName);
-    put(u"%utel%", g_userTel);
-    put(u"%ufax%", g_userFax);
-    put(u"%umob%", g_userMobile);
-    put(u"%uot1%", g_userOther1);
-    put(u"%uot2%", g_userOther2);
-    put(u"%utax%", g_companyTaxNo);
+    structure(u"%url%", g_localUrl);
+    value(u"%uname%", g_userContactName);
+    value(u"%utel%", g_userTel);
+    value(u"%ufax%", g_userFax);
+    value(u"%umob%", g_userMobile);
+    value(u"%uot1%", g_userOther1);
+    value(u"%uot2%", g_userOther2);
+    value(u"%utax%", g_companyTaxNo);
     return s;
 }
 

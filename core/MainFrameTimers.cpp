@@ -77,7 +77,7 @@ void CMainFrame::OnRunStartSql()
 {
     for (int k = 1; k <= 4; ++k) {
         const QString text = GetIniString(kCliuseinfo, kStart, QStringLiteral("order%1").arg(k),
-                                          QString());
+                                          QString(), MacroTarget::Sql);
         if (!g_command)
             continue;
         auto lock = LockSharedConnection();

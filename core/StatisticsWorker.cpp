@@ -40,7 +40,8 @@ int CountStatisticsProc(QObject *mainWindow)
     command->setActiveConnection(connection);
     for (int k = 1; k <= 4; ++k) {
         const QString text = GetIniString(QStringLiteral("solcount"), QStringLiteral("count"),
-                                          QStringLiteral("order%1").arg(k), QString());
+                                          QStringLiteral("order%1").arg(k), QString(),
+                                          MacroTarget::Sql);
         try {
             command->setCommandText(text);
             command->setCommandType(ado::adCmdText);

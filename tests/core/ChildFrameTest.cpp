@@ -630,6 +630,8 @@ TEST_F(ChildFrame, PostedFormActionsReachTheNamedPanesInOrder)
 {
     auto frame = open(10);
     ASSERT_TRUE(frame);
+    // The grid pane's own start code comes first.
+    QCoreApplication::processEvents();
     MessageLog log;
     for (FormPane *pane : {frame->m_pane1, frame->m_pane2, frame->m_pane3, frame->m_pane4})
         pane->installEventFilter(&log);
