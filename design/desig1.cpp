@@ -4,11 +4,11 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "MessageBox.h"
+#include "Openers.h"
 #include "QuestionBox.h"
 #include "SettingsTemplate.h"
 
 #include "profile/PrivateProfile.h"
-#include "shell/Shell.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -219,7 +219,7 @@ void desig1::OnOK()
 void desig1::EditFormSettingsFile()
 {
     EnsureSettingsFile(m_formName, QStringLiteral("idtab"), QStringLiteral("modini"), m_formName);
-    shell::openWithAssociated(IniFilePath(m_formName)); // a failure goes unnoticed
+    OpenOrReport(IniFilePath(m_formName));
 }
 
 void desig1::OnMessageDropdown()

@@ -3,6 +3,7 @@
 
 #include "AppFolder.h"
 #include "IniFiles.h"
+#include "MessageBox.h"
 #include "QuestionBox.h"
 #include "design/desig1.h"
 
@@ -199,6 +200,14 @@ TEST_F(Desig1, EditCommandMarksTheFileKeepingItsKeysAndOpensIt)
     EXPECT_TRUE(testsupport::readFile(inifo(kForm + ".ini")).startsWith("; hand-written"));
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], IniFilePath(kForm));
+
+    // Nothing can open it: the user is told, the dialog stays.
+    shell::setOpener([](const QString &) { return false; });
+    QStringList messages;
+    SetMessageBoxHook([&messages](const QString &text) { messages << text; });
+    press();
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("无法打开：") + IniFilePath(kForm)});
 }
 
 TEST_F(Desig1, NobodyButTheDesignerGetsTheDialog)
