@@ -92,6 +92,18 @@ TEST_F(Desig1, LoadsAndSavesTheGridKeysTrimmed)
                   QStringLiteral("select a"));
         EXPECT_FALSE(get<QLineEdit>(d, desig1::IDC_SOURCE)->isVisible());
 
+        // The message list offers 0 to 3 at every drop-down; the start field has none.
+        for (int i = 0; i < 2; ++i) {
+            get<QComboBox>(d, desig1::IDC_MESSAGE)->showPopup();
+            get<QComboBox>(d, desig1::IDC_MESSAGE)->hidePopup();
+        }
+        QStringList offered;
+        for (int i = 0; i < get<QComboBox>(d, desig1::IDC_MESSAGE)->count(); ++i)
+            offered << get<QComboBox>(d, desig1::IDC_MESSAGE)->itemText(i);
+        EXPECT_EQ(offered, QStringList({"0", "1", "2", "3"}));
+        EXPECT_EQ(get<QComboBox>(d, desig1::IDC_MESSAGE)->currentText(), QStringLiteral("2"));
+        EXPECT_EQ(get<QComboBox>(d, desig1::IDC_START)->count(), 0);
+
         get<QCheckBox>(d, desig1::IDC_READONLY)->setChecked(false);
         get<QComboBox>(d, desig1::IDC_MESSAGE)->setEditText(QStringLiteral("  "));
         get<QLineEdit>(d, desig1::IDC_TABLE)->setText(QStringLiteral(" 工资 "));
