@@ -53,7 +53,7 @@ void ensureView(sqlite3 *db, const QString &name, const QString &select)
 
 } // namespace
 
-Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
+Logins::Logins(const QString &dataFolder, bool newMaster) : m_folder(dataFolder)
 {
     if (sodium_init() < 0)
         raise(4060, QStringLiteral("无法打开数据库 \"master\"：无法初始化密码库。"), 11);
@@ -69,7 +69,7 @@ Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
     }
     sqlite3_busy_timeout(m_db, 10000);
     try {
-        prepare(dataFolder);
+        prepare(dataFolder, newMaster);
     } catch (const SqlError &e) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -77,8 +77,15 @@ Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
     }
 }
 
-void Logins::prepare(const QString &dataFolder)
+void Logins::prepare(const QString &dataFolder, bool newMaster)
 {
+    if (!newMaster) {
+        SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '__srv_logins'"));
+        if (!q.step())
+            raise(4060, QStringLiteral("文件中没有登录表，该文件已损坏或不完整。服务器不会重建 master，"
+                                       "否则所有 SQL 登录都将丢失：请从备份还原该文件，"
+                                       "或将它移走后重新启动服务器以建立新的 master"), 11);
+    }
     execSql(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
     Catalog::ensure(m_db, QStringLiteral("main"));
     execSql(m_db, QStringLiteral(

@@ -16,8 +16,11 @@ namespace sqlserver {
 class Logins
 {
 public:
-    // Throws SqlError 4060 when master cannot be opened or made.
-    explicit Logins(const QString &dataFolder);
+    // Throws SqlError 4060 when master cannot be opened or made. newMaster: master.sqlite was
+    // just made for a new data folder. An existing master without the logins table (empty,
+    // damaged, or its tables gone) is refused with the file's name, never made again: the
+    // SQL logins would be lost without a word.
+    Logins(const QString &dataFolder, bool newMaster);
     ~Logins();
 
     // The integrated login: the operating-system user who owns the data folder (sysadmin).
@@ -70,7 +73,7 @@ public:
     void setRestoring(const QString &name, bool restoring);
 
 private:
-    void prepare(const QString &dataFolder); // the tables and views of master
+    void prepare(const QString &dataFolder, bool newMaster); // the tables and views of master
     QByteArray verifiedMark(const QString &storedHash, const QString &password) const;
 
     QMutex m_mutex;
