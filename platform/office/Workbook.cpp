@@ -40,9 +40,9 @@ bool Workbook::open(const QString &path)
     QList<Sheet> sheets;
     QString reason;
     bool ok = false;
-    bool damaged = false;
+    bool complete = false; // reason is the whole message
     if (head.startsWith(kCompoundMagic))
-        ok = detail::readXlsInReaderProcess(path, sheets, reason, damaged);
+        ok = detail::readXlsInReaderProcess(path, sheets, reason, complete);
     else if (head.startsWith(kZipMagic))
         ok = detail::readXlsx(path, sheets, reason);
     else {
@@ -50,7 +50,7 @@ bool Workbook::open(const QString &path)
         return false;
     }
     if (!ok) {
-        m_error = damaged ? reason
+        m_error = complete ? reason
                           : QStringLiteral("工作簿文件%1已损坏或无法识别：%2").arg(quoted(path), reason);
         return false;
     }

@@ -25,10 +25,10 @@ bool readXls(const QString &path, QList<Sheet> &sheets, QString &error);
 bool readXlsx(const QString &path, QList<Sheet> &sheets, QString &error);
 
 // .xls through the reader process: true with the sheets; false with error set to the
-// reader's reason, or with damaged set and a full message in error when the reader crashed,
-// hung or answered garbage.
+// reader's reason, or with complete set and a whole message in error when the reader
+// crashed, hung or answered garbage (or is missing).
 bool readXlsInReaderProcess(const QString &path, QList<Sheet> &sheets, QString &error,
-                            bool &damaged);
+                            bool &complete);
 
 // The reader process's answer: the sheets, or the reason it could not read them.
 QByteArray encodeAnswer(bool ok, const QList<Sheet> &sheets, const QString &error);

@@ -62,12 +62,15 @@ qint64 monotonicMs()
 } // namespace
 
 bool readXlsInReaderProcess(const QString &path, QList<Sheet> &sheets, QString &error,
-                            bool &damaged)
+                            bool &complete)
 {
-    damaged = false;
+    complete = false; // set with every message that is whole in itself
     const QString reader = readerPath();
     if (reader.isEmpty()) {
-        error = QStringLiteral("找不到 .xls 读取程序 %1").arg(QLatin1String(kReaderName));
+        // not the file's fault: the program's folder lacks the reader
+        error = QStringLiteral("无法读取工作簿文件“%1”：找不到 .xls 读取程序 %2。")
+                    .arg(path, QLatin1String(kReaderName));
+        complete = true;
         return false;
     }
     int pipeFds[2];
@@ -128,7 +131,7 @@ bool readXlsInReaderProcess(const QString &path, QList<Sheet> &sheets, QString &
     if (timedOut || !WIFEXITED(status) || !decodeAnswer(answer, ok, sheets, error)) {
         sheets.clear();
         error = damagedText();
-        damaged = true;
+        complete = true;
         return false;
     }
     if (!ok)
