@@ -7,8 +7,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const report::Report empty;
-    static const report::ReportData pipeline(empty);
     try {
+        // one pipeline per input: it keeps every formula it parsed, as it does for one report
+        const report::ReportData pipeline(empty);
         pipeline.evaluate(QString::fromUtf8(fuzz::bytes(data, size)), -1);
     } catch (const report::Error &) {
     }
