@@ -8,6 +8,7 @@
 #include "sqlserver/SqlServer.h"
 
 #include "DataGridCase.h"
+#include "MemoryCase.h"
 
 #include "ado/Connection.h"
 #include "ado/Recordset.h"
@@ -71,6 +72,9 @@ int main(int argc, char **argv)
     }
     sqlite3_finalize(ins);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+
+    // memory first, before the other cases leave their heap behind
+    runMemoryCase(file, kSelect);
 
     const int runs = 5;
     // SQLite directly: the same rows into memory
