@@ -3,7 +3,15 @@
 // check marks ("√") centred, pictures (image bytes of binary fields) as a small picture. The
 // editor is a line edit; the grid sees its keys first (DataGrid::editorInput) and writes what
 // was typed through DataGrid::commitCell.
+//
+// A screen of a grid is hundreds of cells, and the style's item painting shapes each cell's
+// text several times over: a plain text cell is drawn here from its elided text, laid out once
+// and kept (by text, width and weight, for the grid's font). Pictures, texts of several lines
+// and the current cell (its focus frame) go through the style.
 
+#include <QCache>
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 namespace datagrid {
@@ -30,7 +38,28 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    void paintThroughStyle(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const;
+    struct ShownText
+    {
+        QString text; // elided to the cell's width
+        qreal width = 0;
+    };
+    const ShownText &shownText(const QString &text, const QFont &font, int width) const;
+
+    struct TextKey
+    {
+        QString text;
+        int width;
+        bool bold;
+        bool operator==(const TextKey &o) const { return width == o.width && bold == o.bold && text == o.text; }
+        friend size_t qHash(const TextKey &k, size_t seed) { return qHashMulti(seed, k.text, k.width, k.bold); }
+    };
+
     DataGrid *m_grid;
+    mutable QCache<TextKey, ShownText> m_texts;
+    mutable QHash<char16_t, qreal> m_advances[2]; // of single characters, regular and bold
+    mutable QFont m_textsFont; // the font the kept texts were laid out in
 };
 
 } // namespace datagrid
