@@ -5,9 +5,11 @@
 // was typed through DataGrid::commitCell.
 //
 // A screen of a grid is hundreds of cells, and the style's item painting shapes each cell's
-// text several times over: a plain text cell is drawn here from its elided text, laid out once
-// and kept (by text, width and weight, for the grid's font). Pictures, texts of several lines
-// and the current cell (its focus frame) go through the style.
+// text several times over: a plain text cell is drawn here, shaped once, from its elided text
+// and width, which are kept (by text, cell width and weight, for the grid's font); the width
+// of a Latin or CJK text is the sum of its characters' advances, so a new text is not shaped
+// to be measured. Pictures, texts of several lines and the current cell (its focus frame) go
+// through the style.
 
 #include <QCache>
 #include <QFont>
