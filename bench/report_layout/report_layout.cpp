@@ -20,9 +20,9 @@ using namespace report;
 
 namespace {
 
-// Before the wrapped-line cache and the single pass: 10,000 rows in about 1 s on this
-// machine (see README.md).
-constexpr double kPreviousMs = 1000.0;
+// The median of this report before the wrapped-line cache and the single pass, on the shared
+// build machine beside the figure below (see README.md).
+constexpr double kPreviousMs = 1423.0;
 
 RowSource rowsOf(int count)
 {

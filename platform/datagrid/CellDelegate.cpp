@@ -2,6 +2,7 @@
 
 #include "datagrid/DataGrid.h"
 #include "datagrid/RecordsetModel.h"
+#include "text/Advances.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -11,53 +12,39 @@
 namespace datagrid {
 
 namespace {
+
 const QString kCheckMark = QStringLiteral("√");
+
+QFont boldOf(QFont font)
+{
+    font.setBold(true);
+    return font;
 }
+
+} // namespace
 
 CellDelegate::CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid)
 {
     m_texts.setMaxCost(20000);
 }
 
-// Characters whose advances add up to the width of their text: no shaping joins or moves
-// them (Latin letters and digits, CJK ideographs and punctuation, full-width forms).
-static bool simpleText(const QString &text)
+const CellDelegate::ShownText &CellDelegate::shownText(const QString &text, const QFont &gridFont,
+                                                      bool bold, int width) const
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= 0x20 && u < 0x7f) || (u >= 0x3000 && u < 0x3040) || (u >= 0x4e00 && u < 0xa000)
-              || (u >= 0xff00 && u < 0xfff0) || u == 0x221a))
-            return false;
-    }
-    return true;
-}
-
-const CellDelegate::ShownText &CellDelegate::shownText(const QString &text, const QFont &font, int width) const
-{
-    if (font != m_textsFont) {
+    if (gridFont != m_textsFont || !m_advances[0]) {
         m_texts.clear();
-        m_advances[0].clear();
-        m_advances[1].clear();
-        m_textsFont = font;
+        m_textsFont = gridFont;
+        m_advances[0].emplace(gridFont);
+        m_advances[1].emplace(boldOf(gridFont));
     }
-    const TextKey key{text, width, font.bold()};
+    const TextKey key{text, width, bold};
     if (const ShownText *kept = m_texts.object(key))
         return *kept;
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(bold ? boldOf(gridFont) : gridFont);
     auto *shown = new ShownText;
-    qreal advance = 0;
-    if (simpleText(text)) {
-        // Summed from the advances of the characters, without shaping the text.
-        QHash<char16_t, qreal> &advances = m_advances[font.bold()];
-        for (const QChar c : text) {
-            auto it = advances.constFind(c.unicode());
-            if (it == advances.cend())
-                it = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
-            advance += *it;
-        }
-    } else {
+    qreal advance = m_advances[bold]->width(text);
+    if (advance < 0)
         advance = metrics.horizontalAdvance(text);
-    }
     if (advance <= width - 1) { // a pixel to spare for kerning
         shown->text = text;
         shown->width = advance;
@@ -95,14 +82,14 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     if (text.isEmpty())
         return;
-    QFont font = option.font;
     Qt::Alignment alignment = model->alignment(index.column(), value);
-    if (text == kCheckMark) {
+    const bool checkMark = text == kCheckMark;
+    if (checkMark) {
         // A check-mark column's set mark stands in the middle of its cell, whatever the
         // column's alignment.
         alignment = Qt::AlignCenter;
-        font.setBold(true);
     }
+    const QFont font = checkMark ? boldOf(option.font) : option.font;
     // The margins the style's item painting leaves.
     const QWidget *widget = option.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
@@ -110,7 +97,7 @@ void CellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
     if (area.width() <= 0)
         return;
-    const ShownText &shown = shownText(text, font, area.width());
+    const ShownText &shown = shownText(text, option.font, checkMark, area.width());
     qreal x = area.left();
     if (alignment & Qt::AlignRight)
         x = area.right() + 1 - shown.width;

@@ -11,10 +11,13 @@
 // to be measured. Pictures, texts of several lines and the current cell (its focus frame) go
 // through the style.
 
+#include "text/Advances.h"
+
 #include <QCache>
 #include <QFont>
-#include <QHash>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace datagrid {
 
@@ -47,7 +50,8 @@ private:
         QString text; // elided to the cell's width
         qreal width = 0;
     };
-    const ShownText &shownText(const QString &text, const QFont &font, int width) const;
+    // `gridFont` is the grid's font; `bold` draws in its bold form.
+    const ShownText &shownText(const QString &text, const QFont &gridFont, bool bold, int width) const;
 
     struct TextKey
     {
@@ -60,7 +64,7 @@ private:
 
     DataGrid *m_grid;
     mutable QCache<TextKey, ShownText> m_texts;
-    mutable QHash<char16_t, qreal> m_advances[2]; // of single characters, regular and bold
+    mutable std::optional<text::Advances> m_advances[2]; // in the font, regular and bold
     mutable QFont m_textsFont; // the font the kept texts were laid out in
 };
 

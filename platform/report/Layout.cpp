@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "ReportData.h"
+#include "text/Advances.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -104,7 +105,8 @@ public:
         const Key key{text, font, width};
         auto it = m_lines.constFind(key);
         if (it == m_lines.cend())
-            it = m_lines.insert(key, wrapText(text, font, width));
+            it = m_lines.insert(key, fitsOnOneLine(text, font, width) ? QStringList{text}
+                                                                      : wrapText(text, font, width));
         return *it;
     }
 
@@ -117,6 +119,19 @@ public:
     }
 
 private:
+    // A text of one paragraph that is clearly narrower than the width is its own only line,
+    // found without laying it out; near the width, kerning could decide, and the layout does.
+    bool fitsOnOneLine(const QString &text, const QFont &font, int width)
+    {
+        if (text.isEmpty() || text.contains(u'\n') || text.contains(u'\r'))
+            return false;
+        auto it = m_advances.find(font);
+        if (it == m_advances.end())
+            it = m_advances.emplace(font, twipFont(font));
+        const qreal w = it->width(text);
+        return w >= 0 && w * 1.05 + 20 <= width;
+    }
+
     struct Key
     {
         QString text;
@@ -127,6 +142,7 @@ private:
     };
     QHash<Key, QStringList> m_lines;
     QHash<QFont, int> m_heights;
+    QHash<QFont, text::Advances> m_advances;
 };
 
 QString pageNofM(int n, int m)
