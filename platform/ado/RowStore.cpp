@@ -147,14 +147,12 @@ char *RowStore::allocate(qsizetype bytes)
 {
     if (bytes > kOwnBlock) {
         m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(bytes)));
-        m_chunkBytes += bytes;
         return m_chunks.back().get();
     }
     if (bytes > m_left) {
         // The big blocks sit in the same list, so the last chunk may be one of them: the
         // free pointer always belongs to the last small chunk.
         m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(kChunk)));
-        m_chunkBytes += kChunk;
         m_free = m_chunks.back().get();
         m_left = kChunk;
     }
@@ -236,11 +234,6 @@ QVector<Variant> RowStore::row(qint64 row) const
         skip(p);
     }
     return out;
-}
-
-qint64 RowStore::bytesHeld() const
-{
-    return m_chunkBytes + qint64(m_rows.capacity() * sizeof(const char *));
 }
 
 } // namespace ado

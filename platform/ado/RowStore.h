@@ -40,9 +40,6 @@ public:
     Variant value(qint64 row, int column) const;
     QVector<Variant> row(qint64 row) const;
 
-    // Bytes held by the store (arena and row index).
-    qint64 bytesHeld() const;
-
 private:
     char *allocate(qsizetype bytes);
     qsizetype blockSize(const char *block) const;
@@ -52,7 +49,6 @@ private:
     std::vector<std::unique_ptr<char[]>> m_chunks;
     char *m_free = nullptr;  // the free space of the last chunk
     qsizetype m_left = 0;
-    qint64 m_chunkBytes = 0;
 };
 
 } // namespace ado
