@@ -116,6 +116,11 @@ bool GridFormPane::RunActionSteps(const QString &word)
     const auto read = [&](const QString &suffix, const QString &def = QString()) {
         return GetIniString(S, kOrder, word + suffix, def);
     };
+    // The texts that run as SQL take the global value macros (%file%, %pasword%, ...) as
+    // values.
+    const auto readSql = [&](const QString &suffix) {
+        return GetIniString(S, kOrder, word + suffix, QString(), MacroTarget::Sql);
+    };
 
     // The file choice; the path becomes %file%.
     if (!read(QStringLiteral("hasfile")).isEmpty()) {
@@ -138,7 +143,7 @@ bool GridFormPane::RunActionSteps(const QString &word)
         QString chosen;
         const bool ok = CurrentActionChooser().chooseMonth(
             this, read(QStringLiteral("selecaip"), kMonthPrompt),
-            ExpandFormMacros(read(QStringLiteral("inserttext"))), &chosen);
+            ExpandFormMacros(readSql(QStringLiteral("inserttext"))), &chosen);
         m_choiceValue = chosen;
         if (!ok || chosen.isEmpty())
             return false;
@@ -147,7 +152,7 @@ bool GridFormPane::RunActionSteps(const QString &word)
     // The texts, up to the first empty one.
     for (int k = 1; k <= 4; ++k) {
         const QString n = QString::number(k);
-        const QString text = ExpandFormMacros(read(QStringLiteral("text") + n));
+        const QString text = ExpandFormMacros(readSql(QStringLiteral("text") + n));
         if (text.isEmpty())
             break;
         const TextResult result = runActionText(text);

@@ -3,6 +3,7 @@
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "Globals.h"
+#include "GridDesigner.h"
 #include "IniFiles.h"
 #include "SqlText.h"
 #include "innter.h"
@@ -112,8 +113,38 @@ void GridFormPane::OpenHelpPage()
 
 bool GridFormPane::TakeSenderRecord(std::shared_ptr<ado::Recordset> sender)
 {
+    TakenRecord taken = ::TakeSenderRecord(sender, FormIni());
+    m_pf = std::move(taken.pf);
+    m_messageText = taken.message.text;
+    m_messageFromPage = taken.message.fromPage;
     m_senderRecordset = std::move(sender);
     return true;
+}
+
+QString GridFormPane::ExpandFormMacros(const QString &text)
+{
+    FormMacroContext context;
+    context.whereIsMessage = m_where == &m_messageText;
+    context.message = {m_messageText, m_messageFromPage};
+    context.arrangeTable = m_arrangeName;
+    context.workTable = m_tableName;
+    context.chosenMonth = m_choiceValue;
+    context.pf = m_pf;
+    // A blank pane's row fields read as empty, as those of a pane without rows.
+    context.emptyFlag = m_empty || m_blank;
+    context.recordset = m_recordset;
+    if (m_frame)
+        context.takeFrame(*m_frame);
+    return ::ExpandFormMacros(text, context);
+}
+
+void GridFormPane::OpenGridDesigner()
+{
+    GridDesignerInput input;
+    input.formName = FormIni();
+    input.column = m_grid->SelStartCol();
+    input.lastColumn = m_grid->SelEndCol();
+    ::OpenGridDesigner(input, this);
 }
 
 QString GridFormPane::WhereText() const

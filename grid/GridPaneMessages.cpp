@@ -30,7 +30,7 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
     m_blank = false;
     m_where = m_frame ? &m_frame->m_treeFilter : nullptr;
     if (!GetIniString(FormIni(), kMessage, QStringLiteral("msgctrl"), QString()).isEmpty()) {
-        m_savedMessageText = m_messageText;
+        m_savedMessage = {m_messageText, m_messageFromPage};
         m_where = &m_messageText;
     }
 
@@ -81,6 +81,7 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
     case FA_PAGE_DATA:
     case FA_PAGE_TEXT:
         m_messageText = e.text();
+        m_messageFromPage = true;
         PostCommand(this, ID_FORM_HTMMSG);
         break;
     case FA_ROWS_INSERTED:

@@ -9,6 +9,9 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "grid/ActionChooser.h"
+#include "grid/GridDesigner.h"
+
+#include "office/XlsxWriter.h"
 
 #include <QDir>
 #include <QSplitter>
@@ -307,6 +310,48 @@ TEST_F(ActionEngine, FileChoice)
     chooser.file = QStringLiteral("\\\\THISPC\\share\\a.xls");
     EXPECT_TRUE(p->RunAction(QStringLiteral("inport")));
     EXPECT_EQ(rows(), QList<int>{1});
+}
+
+TEST_F(ActionEngine, InportReadsAWorkbookWhoseNameHoldsAQuote)
+{
+    const QString book = dir.path() + QStringLiteral("/工资'表.xlsx");
+    office::XlsxWriter writer(book);
+    ASSERT_TRUE(writer.addSheet(QStringLiteral("Sheet1")));
+    writer.writeNumber(0, 0, 7);
+    writer.writeText(0, 1, QStringLiteral("张三"));
+    writer.writeNumber(1, 0, 8);
+    writer.writeText(1, 1, QStringLiteral("O'Brien"));
+    ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+    exec(QStringLiteral("EXEC sp_configure 'show advanced options', 1 RECONFIGURE"
+                        " EXEC sp_configure 'Ad Hoc Distributed Queries', 1 RECONFIGURE"));
+    keys(QStringLiteral("mf3277301"), QStringLiteral("order"),
+         QStringLiteral("inporthasfile=yes\ninportpostnu=999\n"
+                        "inporttext1=insert acttab(k, v) select F1, F2 from OPENROWSET("
+                        "'Microsoft.Jet.OLEDB.4.0', 'Excel 5.0;HDR=no;Database=%file%', "
+                        "'select * from [Sheet1$]')"));
+    chooser.file = book;
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("inport")));
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(rows(), QList<int>({7, 8}));
+    auto rs = g_connection->Execute(QStringLiteral("select v from acttab where k=8"));
+    EXPECT_EQ(rs->Fields().Item(0).Value().toString(), QStringLiteral("O'Brien"));
+}
+
+TEST_F(ActionEngine, AFollowUpToTheGridDesignerStaysTheDesigners)
+{
+    QStringList opened;
+    SetGridDesignerRun([&opened](const GridDesignerInput &input, QWidget *) {
+        opened << input.formName;
+    });
+    keys(QStringLiteral("mf3277301"), QStringLiteral("order"), QStringLiteral("savepostnu=32938"));
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("save")));
+    settle();
+    EXPECT_TRUE(opened.isEmpty());
+    g_userName = DESIGNER_ACCOUNT;
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("save")));
+    settle();
+    SetGridDesignerRun(nullptr);
+    EXPECT_EQ(opened, QStringList{"mf3277301"});
 }
 
 TEST_F(ActionEngine, HidCollapsesARowAndRequeriesTheOtherPane)
