@@ -48,7 +48,6 @@ public:
     static constexpr int ID_POPUP_LAST = 1158;
     static constexpr int POPUP_COUNT = 30;
     static constexpr int TAB_COUNT = 6;
-    static constexpr int PF_COUNT = 100;
     static constexpr int INSERT_VALUE_COUNT = 20;
 
     // The commands that a grid pane posts to itself after a pane message.
@@ -195,7 +194,7 @@ public:
     QString m_messageText; // %msgctrl%
     bool m_messageFromPage = false; // m_messageText came from a web page: it is a value
     const QString *m_where = nullptr; // the condition source; see WhereText()
-    std::array<QString, PF_COUNT> m_pf;
+    PfSlots m_pf; // %pf0% .. %pf99%: the sender's current row
     std::array<QString, INSERT_VALUE_COUNT> m_insertValues;
     datagrid::DataGrid *m_grid = nullptr;
     QTabBar *m_tabCtrl = nullptr;
