@@ -63,6 +63,7 @@ protected:
         ASSERT_TRUE(open(2));
         log1.entries.clear();
         log2.entries.clear();
+        g_activeFormIni.clear();
     }
     void TearDown() override
     {
@@ -119,7 +120,8 @@ struct ActionCase
 const char *const kAdmin = "admin";
 
 const ActionCase kActionCases[] = {
-    {"NoKeysReloadsThePane", "", "", kAdmin, true, {"1"}, {}, {}, ""},
+    {"NoKeysReloadsThePane", "", "", kAdmin, true, {"1"}, {}, {}, "",
+     [](GridFormPane *) { EXPECT_EQ(g_activeFormIni, QStringLiteral("mf3277301")); }},
     {"Text1MissingText2Set", "savetext2=insert acttab values(2,'b')", "", kAdmin, true, {"1"}, {},
      {}, ""},
     {"MissingObjectGoesOn",
@@ -128,7 +130,8 @@ const ActionCase kActionCases[] = {
     {"FailingText2ForAdmin",
      "savetext1=insert acttab values(1,'a')\nsavetext2=insert acttab values(1,'%pasword%')\n"
      "savetext3=insert acttab values(3,'c')\nsaveerr2=保存失败。",
-     "", kAdmin, false, {}, {1}, {"保存失败。"}, "insert acttab values(1,'******')"},
+     "", kAdmin, false, {}, {1}, {"保存失败。"}, "insert acttab values(1,'******')",
+     [](GridFormPane *) { EXPECT_TRUE(g_activeFormIni.isEmpty()); }},
     {"FailingText1DefaultMessage", "savetext1=insert acttab values(1,'a',3)", "", kAdmin, false,
      {}, {}, {"数据库异常，请稍后重试。"}, "insert acttab values(1,'a',3)"},
     {"FailingText2ForTheDesigner",
