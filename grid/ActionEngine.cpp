@@ -76,6 +76,7 @@ TextResult runActionText(const QString &text)
     auto lock = LockSharedConnection();
     try {
         CloseSharedRecordset();
+        g_workString = text;
         g_command->setCommandText(text);
         g_command->setCommandType(ado::adCmdText);
         std::shared_ptr<ado::Recordset> result = g_command->Execute();
