@@ -69,11 +69,12 @@ GridFormPane::GridFormPane(QWidget *parent) : FormPane(parent)
     m_dataControl->hide();
 
     // OnSetFocus: the pane that takes the focus tells the main frame its settings name.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    const auto focusChanged = [this](QWidget *old, QWidget *now) {
         const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
         if (!m_name.isEmpty() && inside(now) && !inside(old))
             PublishActiveForm();
-    });
+    };
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, focusChanged);
 
     m_grid = new datagrid::DataGrid(this);
     m_grid->setObjectName(QString::number(IDC_GRID));
@@ -84,7 +85,12 @@ GridFormPane::GridFormPane(QWidget *parent) : FormPane(parent)
     });
 }
 
-GridFormPane::~GridFormPane() = default;
+GridFormPane::~GridFormPane()
+{
+    // Focus changes while the pane's widgets go away are no news, and the members they would
+    // read are gone first.
+    disconnect(m_focusConnection);
+}
 
 QString GridFormPane::BindParentFrame()
 {
@@ -218,8 +224,8 @@ void GridFormPane::OnInitialUpdate()
 
     m_page = GetIniString(start, kFormat, QStringLiteral("startsort"), QStringLiteral("1"));
     m_pageNo = IniNumber(m_page);
-    const int startCode =
-        IniNumber(GetIniString(FormIni(), kFormat, QStringLiteral("startmsg"), QStringLiteral("1")));
+    const int startCode = IniNumber(
+        GetIniString(FormIni(), kFormat, QStringLiteral("startmsg"), QStringLiteral("1")));
     if (startCode > 0)
         PostFormAction(this, startCode);
 
@@ -229,8 +235,8 @@ void GridFormPane::OnInitialUpdate()
 
 bool GridFormPane::hasTabCaptions() const
 {
-    return !GetIniString(m_name + QStringLiteral("01"), kGrid, QStringLiteral("tabcaip0"), QString())
-                .isEmpty();
+    const QString first = m_name + QStringLiteral("01");
+    return !GetIniString(first, kGrid, QStringLiteral("tabcaip0"), QString()).isEmpty();
 }
 
 void GridFormPane::SetUpTabStrip()
@@ -277,7 +283,8 @@ void GridFormPane::ApplyGridFonts()
         return;
     if (const QFont *font = reportFont(grifont))
         m_grid->setFont(*font);
-    const QString grihfont = GetIniString(kCliuseinfo, kFont, QStringLiteral("grihfont"), QString());
+    const QString grihfont =
+        GetIniString(kCliuseinfo, kFont, QStringLiteral("grihfont"), QString());
     if (const QFont *font = reportFont(grihfont))
         m_grid->setHeadFont(*font);
 }

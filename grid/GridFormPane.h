@@ -233,6 +233,7 @@ private:
     void RouteChange(int code, qintptr changeId);
     bool hasTabCaptions() const;
 
+    QMetaObject::Connection m_focusConnection;
     int m_shownTab = -1;            // the tab strip's index before the last click
     QList<qintptr> m_seenChanges;   // the latest change ids this pane has reacted to
 };

@@ -105,7 +105,8 @@ void GridFormPane::RouteChange(int code, qintptr changeId)
     if (m_seenChanges.size() > kRememberedChanges)
         m_seenChanges.removeFirst();
 
-    const QString remsg = GetIniString(FormIni(), kMessage, QStringLiteral("remsg"), QStringLiteral("1"));
+    const QString remsg =
+        GetIniString(FormIni(), kMessage, QStringLiteral("remsg"), QStringLiteral("1"));
     FormPane *pane1 = m_frame ? m_frame->m_pane1 : nullptr;
     FormPane *pane2 = m_frame ? m_frame->m_pane2 : nullptr;
     const FormActionEvent::Param passOn(id);
@@ -128,7 +129,8 @@ void GridFormPane::NotifyRowChanged()
 {
     if (!m_frame)
         return;
-    const QString semsg = GetIniString(FormIni(), kMessage, QStringLiteral("semsg"), QStringLiteral("0"));
+    const QString semsg =
+        GetIniString(FormIni(), kMessage, QStringLiteral("semsg"), QStringLiteral("0"));
     FormPane *target = nullptr;
     if (semsg == QLatin1String("1"))
         target = m_frame->m_pane1;

@@ -58,7 +58,8 @@ protected:
         ini(QStringLiteral("mf3277301"), QStringLiteral("[format]\nstartmsg=0\n"));
         ini(QStringLiteral("ms3277301"), QStringLiteral("[format]\nstartmsg=0\n"));
         exec(QStringLiteral("if object_id('acttab') is not null drop table acttab"));
-        exec(QStringLiteral("create table acttab(k int not null primary key, v nvarchar(50) null)"));
+        exec(QStringLiteral(
+            "create table acttab(k int not null primary key, v nvarchar(50) null)"));
         SetActionChooser(&chooser);
         ASSERT_TRUE(open(2));
         log1.entries.clear();
@@ -159,7 +160,8 @@ const ActionCase kActionCases[] = {
     {"NestedCheckSuppressedByDefault", "savecheck=yes\nchecktext1=insert acttab values(5,'c')",
      "", kAdmin, true, {"1"}, {}, {}, ""},
     {"NestedCheckFailingDoesNotStopTheAction",
-     "savecheck=yes\nchecktext1=insert acttab values(1,'x',9)\nsavetext1=insert acttab values(1,'a')",
+     "savecheck=yes\nchecktext1=insert acttab values(1,'x',9)\n"
+     "savetext1=insert acttab values(1,'a')",
      "notwarinsof=no", kAdmin, true, {"1"}, {1}, {"数据库异常，请稍后重试。"},
      "insert acttab values(1,'x',9)"},
 };
@@ -285,7 +287,8 @@ TEST_F(ActionEngine, MonthChoice)
 TEST_F(ActionEngine, FileChoice)
 {
     keys(QStringLiteral("mf3277301"), QStringLiteral("order"),
-         QStringLiteral("inporthasfile=1\ninporttext1=insert acttab values(1,'a')\ninportpostnu=0"));
+         QStringLiteral("inporthasfile=1\ninporttext1=insert acttab values(1,'a')\n"
+                        "inportpostnu=0"));
     GridFormPane *p = pane(1);
     QDir::setCurrent(g_appDir);
     // Cancelled.
@@ -402,7 +405,8 @@ TEST_F(ActionEngine, Posto3RefreshesPaneThree)
 
 TEST_F(ActionEngine, ApplySortFromSosortAndTheDirection)
 {
-    exec(QStringLiteral("insert acttab values(1,'b') insert acttab values(2,'a') insert acttab values(3,'a')"));
+    exec(QStringLiteral("insert acttab values(1,'b') insert acttab values(2,'a')"
+                        " insert acttab values(3,'a')"));
     GridFormPane *p = pane(1);
     bind(p, QStringLiteral("select k, v from acttab"));
     p->m_sortDir = QStringLiteral("asc");

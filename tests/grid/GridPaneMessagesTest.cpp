@@ -162,7 +162,8 @@ protected:
     {
         GridPaneMessages::SetUp();
         exec(QStringLiteral("if object_id('gridrows') is not null drop table gridrows"));
-        exec(QStringLiteral("create table gridrows(k int not null primary key, name nvarchar(20) null)"));
+        exec(QStringLiteral(
+            "create table gridrows(k int not null primary key, name nvarchar(20) null)"));
         exec(QStringLiteral("insert gridrows values(1,'甲') insert gridrows values(2,'乙')"));
     }
     void TearDown() override

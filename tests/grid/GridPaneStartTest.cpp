@@ -230,7 +230,8 @@ protected:
     {
         GridPaneTest::SetUp();
         for (int n = 1; n <= 10; ++n)
-            g_reportFonts[n] = std::make_shared<QFont>(QStringLiteral("WenQuanYi Micro Hei"), 8 + n);
+            g_reportFonts[n] =
+                std::make_shared<QFont>(QStringLiteral("WenQuanYi Micro Hei"), 8 + n);
     }
     void TearDown() override
     {
