@@ -6,12 +6,13 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "Messages.h"
+#include "Openers.h"
 #include "Paths.h"
+#include "StatisticsWorker.h"
 #include "VisualLooks.h"
 #include "createdatabase.h"
 #include "serctrl.h"
 
-#include "shell/Shell.h"
 #include "text/Cp936.h"
 
 #include <QAction>
@@ -147,11 +148,6 @@ QList<QIcon> cutStrip(const QImage &strip, QSize cell)
 bool isDesigner()
 {
     return g_userName == DESIGNER_ACCOUNT;
-}
-
-bool isAdminOrDesigner()
-{
-    return g_userName == ADMIN_ACCOUNT || g_userName == DESIGNER_ACCOUNT;
 }
 
 int commandIdOf(const QAction *a)
@@ -565,7 +561,7 @@ void CMainFrame::OnToolbarReset(int wParam, const QString &formIni)
 void CMainFrame::OnDbConsole()
 {
     // Reached by a posted command or an accelerator as well as by the enabled item.
-    if (!isAdminOrDesigner())
+    if (!LoggedInAsAdminOrDesigner())
         return;
     createdatabase console(this);
     console.exec();
@@ -677,18 +673,16 @@ void CMainFrame::updateCommand(int id, CommandState &state)
         return;
     case ID_DB_CONSOLE:
         state.handled = true;
-        state.enabled = isAdminOrDesigner();
+        state.enabled = LoggedInAsAdminOrDesigner();
         return;
     case ID_DATA_DICTIONARY:
     case ID_RIGHTS_TABLE:
         state.handled = true;
-        state.enabled = isDesigner();
+        state.enabled = LoggedInAsDesigner();
         return;
     case ID_SYSTEM_RESET:
-        // The server counts as on this computer when its name begins with the computer's.
         state.handled = true;
-        state.enabled = isAdminOrDesigner()
-                        && g_serverName.left(g_computerName.size()) == g_computerName;
+        state.enabled = LoggedInAsAdminOrDesigner() && ServerIsOnThisComputer();
         return;
     case ID_WINDOW_MANAGER:
     case ID_ONLINE_SERVICE:
@@ -744,7 +738,7 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e)
         if (key->key() == Qt::Key_F11 && (key->modifiers() & Qt::ControlModifier)) {
             auto *w = qobject_cast<QWidget *>(watched);
             if (w && w->window() == this) {
-                shell::openWithAssociated(AppPath(QStringLiteral("inifo\\error.ini")));
+                OpenOrReport(AppPath(QStringLiteral("inifo\\error.ini")));
                 return true;
             }
         }

@@ -105,7 +105,8 @@ public:
     // repainted and the path kept in [system] picturepath. ChooseMainPicture: g_picturePath
     // becomes the file the user chooses, or empty after Cancel. InitMainPicture, the last
     // step of the frame's creation at start: LoadMainPicture until a picture loads, the
-    // chooser between the attempts.
+    // chooser between the attempts; after Cancel one attempt with the application folder's
+    // picture, then the start goes on, with no picture when that fails too.
     bool LoadMainPicture();
     void ChooseMainPicture();
     void InitMainPicture();

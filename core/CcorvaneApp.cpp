@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "Paths.h"
+#include "StandardWidgets.h"
 
 #include "panes/initfont.h"
 
@@ -104,7 +105,10 @@ CcorvaneApp::~CcorvaneApp() = default;
 
 bool CcorvaneApp::InitInstance()
 {
-    // The class library, the common controls and OLE need no start of their own here.
+    // The class library, the common controls and OLE need no start of their own here; the
+    // toolkit's standard dialogs and menus are made to read as the program's own.
+    LoadQtTranslations();
+    InstallMenuFont();
     LoadStartupSettings(m_commandLine);
 
     m_mainFrame = std::make_unique<CMainFrame>();

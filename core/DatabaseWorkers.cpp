@@ -8,6 +8,7 @@
 #include "ado/Ado.h"
 #include "ado/ConnectionString.h"
 
+#include <QFile>
 #include <QThread>
 
 namespace {
@@ -58,16 +59,20 @@ int replaceDatabase(QObject *dialog, int job, const QString &replaceStatement, b
     run(QStringLiteral("drop table table_sp_who ")); // a work table left by an earlier run
     const bool sql2000 = Sql2000Mode();
     const int replaceStep = sql2000 ? STEP_REPLACE_2000 : STEP_REPLACE_OTHER;
-    // A bad backup file must leave the database as it was: the file is read and checked
-    // before any connection is ended or anything is dropped.
-    if (restore && !run(VerifyStatement(g_workerArgument)))
+    // A bad backup file, or the backup of another database, must leave the database and its
+    // users as they were: the file is read and checked before any connection is ended.
+    if (restore
+        && (!run(VerifyStatement(g_workerArgument))
+            || BackupFileDatabase(g_workerArgument).compare(g_databaseName, Qt::CaseInsensitive)
+                   != 0))
         return report(dialog, job, replaceStep);
     if (!run(ConnectionEndingBatch(sql2000)))
         return report(dialog, job, sql2000 ? STEP_END_SESSIONS_2000 : STEP_END_SESSIONS_OTHER);
     if (!sql2000) {
-        // The tail of the log is saved first. Before a restore the database is not dropped:
-        // the restore replaces it in one step, so that a restore that still fails leaves it.
-        run(TailLogBatch(!restore));
+        // The tail of the log is saved first. The batch drops nothing: a restore replaces the
+        // database in one step, so that a restore that still fails leaves it, and the reset's
+        // own drop follows.
+        run(TailLogBatch());
     }
     if (!run(replaceStatement))
         return report(dialog, job, replaceStep);
@@ -78,14 +83,40 @@ int replaceDatabase(QObject *dialog, int job, const QString &replaceStatement, b
 
 QString BackupStatement(const QString &path)
 {
-    return QStringLiteral("BACKUP DATABASE ") + g_databaseName + QStringLiteral(" TO DISK = ")
-           + SqlTextLiteral(path) + QStringLiteral(" WITH INIT");
+    return QStringLiteral("BACKUP DATABASE ") + SqlDelimitedName(g_databaseName)
+           + QStringLiteral(" TO DISK = ") + SqlTextLiteral(path) + QStringLiteral(" WITH INIT");
 }
 
 QString RestoreStatement(const QString &path)
 {
-    return QStringLiteral("RESTORE DATABASE ") + g_databaseName + QStringLiteral(" FROM DISK = ")
-           + SqlTextLiteral(path);
+    return QStringLiteral("RESTORE DATABASE ") + SqlDelimitedName(g_databaseName)
+           + QStringLiteral(" FROM DISK = ") + SqlTextLiteral(path);
+}
+
+QString DropDatabaseStatement()
+{
+    return QStringLiteral("drop database  ") + SqlDelimitedName(g_databaseName);
+}
+
+QString BackupFileDatabase(const QString &path)
+{
+    // The embedded server's backup file begins with its first set's header: the line
+    // "CORVANE-SQL-BACKUP 1", then "key: value" lines up to a blank line, "database: <name>"
+    // among them (platform/sqlserver/Backup.cpp). The server runs on this computer, so its
+    // file is ours to read.
+    QFile file(QString(path).replace(u'\\', u'/'));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    if (file.readLine(64) != QByteArrayLiteral("CORVANE-SQL-BACKUP 1\n"))
+        return QString();
+    for (int n = 0; n < 32; ++n) {
+        const QByteArray line = file.readLine(4096);
+        if (line.isEmpty() || line == "\n")
+            break;
+        if (line.startsWith("database: "))
+            return QString::fromUtf8(line.mid(10)).chopped(line.endsWith('\n') ? 1 : 0);
+    }
+    return QString();
 }
 
 QString VerifyStatement(const QString &path)
@@ -118,14 +149,11 @@ QString ConnectionEndingBatch(bool sql2000)
     return (sql2000 ? first2000 : firstOther) + name + second;
 }
 
-QString TailLogBatch(bool dropDatabase)
+QString TailLogBatch()
 {
-    QString batch = QStringLiteral("BACKUP LOG ") + g_databaseName + QStringLiteral(" TO DISK = ")
-                    + SqlTextLiteral(g_appDir + QStringLiteral("\\Last.bak"))
-                    + QStringLiteral(" WITH NORECOVERY");
-    if (dropDatabase)
-        batch += QStringLiteral(" drop database ") + g_databaseName;
-    return batch;
+    return QStringLiteral("BACKUP LOG ") + SqlDelimitedName(g_databaseName)
+           + QStringLiteral(" TO DISK = ") + SqlTextLiteral(g_appDir + QStringLiteral("\\Last.bak"))
+           + QStringLiteral(" WITH NORECOVERY");
 }
 
 QString MasterConnectionString()
@@ -163,8 +191,7 @@ int RestoreDatabaseProc(QObject *dialog)
 
 int ResetDatabaseProc(QObject *dialog)
 {
-    return replaceDatabase(dialog, DBJOB_RESET,
-                           QStringLiteral("drop database  ") + g_databaseName, false);
+    return replaceDatabase(dialog, DBJOB_RESET, DropDatabaseStatement(), false);
 }
 
 QThread *StartDatabaseWorker(int (*proc)(QObject *), QObject *dialog)

@@ -25,18 +25,25 @@ enum DatabaseJobStep {
     STEP_REPLACE_OTHER = 5,  // the restore statement or the drop, the other mode
 };
 
+// The statements name the database as [name] (']' doubled) and hold the file path as a quoted
+// literal.
 // The complete backup statement for a backup file path.
 QString BackupStatement(const QString &path);
 // The restore statement for a backup file path, and the check of the file that runs before
 // anything is ended or dropped (RESTORE VERIFYONLY).
 QString RestoreStatement(const QString &path);
 QString VerifyStatement(const QString &path);
+// The reset's drop of the database.
+QString DropDatabaseStatement();
+// The database whose backup the first set of the file holds; empty when the file cannot be
+// read or is no backup file.
+QString BackupFileDatabase(const QString &path);
 // The batch that ends every connection to g_databaseName, in the "sql2000" form (eight
 // columns of sp_who) or the other form (nine).
 QString ConnectionEndingBatch(bool sql2000);
-// The tail-log backup to Last.bak in the application folder; with dropDatabase, the drop of
-// the database follows in the same batch.
-QString TailLogBatch(bool dropDatabase);
+// The tail-log backup to Last.bak in the application folder. It leaves the database
+// restoring and drops nothing: the restore or the reset's drop follows.
+QString TailLogBatch();
 // The login's connection string with master as the initial catalog.
 QString MasterConnectionString();
 // True when [system] sql of cliuseinfo is exactly "sql2000" (the default).

@@ -8,6 +8,7 @@
 #include "LoginBatch.h"
 #include "MaterialSchema.h"
 #include "MessageBox.h"
+#include "Openers.h"
 #include "PersonnelSchema.h"
 #include "SqlText.h"
 #include "UiBusyGuard.h"
@@ -29,7 +30,7 @@ const QString kNotStarted = QStringLiteral("SQL未启动，请先启动SQL重试
 // Shown when the new database had to be dropped again; followed by the server's reason.
 const QString kCreationFailed = QStringLiteral("数据库创建失败，已撤销，请检查后重试。\n");
 // The download page of the free database engine on the maker's web host.
-const QString kDownloadPage = QStringLiteral("http://www.velmora.com/corvane/download.htm?sort=reqmsde");
+const QString kDownloadPage = MAKER_SITE + QStringLiteral("/corvane/download.htm?sort=reqmsde");
 const QString kStartServer = QStringLiteral("Cmd.exe /C net start mssqlserver");
 const QString kStartDtc = QStringLiteral("Cmd.exe /C net start msdtc");
 const QString kWorkbookProvider = QStringLiteral("MicroSoft.Jet.OleDB.4.0");

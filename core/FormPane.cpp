@@ -3,13 +3,12 @@
 #include "CChildFrame.h"
 #include "Messages.h"
 
-#include <QPainter>
-
 FormPane::FormPane(QWidget *parent) : QWidget(parent)
 {
     // A splitter may give a pane any size, down to nothing.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setFocusPolicy(Qt::StrongFocus);
+    // Until a pane has content of its own it is an empty surface in the look's window colour.
     setAutoFillBackground(true);
 }
 
@@ -47,13 +46,4 @@ bool FormPane::event(QEvent *e)
         return true;
     }
     return QWidget::event(e);
-}
-
-void FormPane::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignCenter, QString::fromLatin1(metaObject()->className()));
 }

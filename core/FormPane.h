@@ -36,8 +36,4 @@ protected:
 
     // WM_TREEDONE: the pop-up tree that this pane owns has made its choice.
     virtual void OnTreeDone() {}
-
-    // Until a pane draws content of its own it shows its class name, so that the layout of
-    // a screen can be seen.
-    void paintEvent(QPaintEvent *e) override;
 };

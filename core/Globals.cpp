@@ -20,6 +20,7 @@ QString g_branchFilter;
 
 QString g_cbValue;
 QString g_workerArgument;
+QString g_loggedInUser;
 
 OpenScreenRequest g_openScreenRequest;
 

@@ -65,6 +65,19 @@ extern QString g_branchFilter;
 extern QString g_cbValue;        // %cb%
 extern QString g_workerArgument; // backup statement or backup file to restore
 
+// The account whose login succeeded in this run (the shared connection opened with it);
+// empty before. g_userName alone proves nothing: a failed login and the command line set it
+// too. The special accounts' tools rest on this, in their enable rules and their handlers.
+extern QString g_loggedInUser;
+inline bool LoggedInAsDesigner()
+{
+    return g_loggedInUser == DESIGNER_ACCOUNT;
+}
+inline bool LoggedInAsAdminOrDesigner()
+{
+    return g_loggedInUser == ADMIN_ACCOUNT || LoggedInAsDesigner();
+}
+
 // The request that the screen dispatcher hands to a new child frame.
 struct OpenScreenRequest
 {

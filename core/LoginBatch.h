@@ -3,6 +3,7 @@
 // special accounts and by the user-accounts dialog for a new account.
 
 #include <QString>
+#include <QStringList>
 
 // Five procedure calls, in this order: sp_addlogin (the name, the temporary password,
 // g_databaseName as the default database, NULL as the language), sp_adduser (the name, NULL,
@@ -10,3 +11,6 @@
 // from the temporary to the initial account password. Every value goes in as a quoted
 // literal.
 QString LoginBatch(const QString &name);
+
+// The same five calls one by one, for a caller that runs them separately.
+QStringList LoginCalls(const QString &name);

@@ -35,6 +35,7 @@ bool innter::openSharedConnection()
     if (!g_connection || !g_command)
         return false;
     auto lock = LockSharedConnection();
+    g_loggedInUser.clear();
     try {
         if (g_connection->State() == ado::adStateOpen)
             g_connection->Close();
@@ -43,6 +44,7 @@ bool innter::openSharedConnection()
         return false;
     }
     g_command->setActiveConnection(g_connection);
+    g_loggedInUser = g_userName;
     return true;
 }
 

@@ -12,7 +12,7 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "MessageBox.h"
-#include "Paths.h"
+#include "Openers.h"
 #include "QuestionBox.h"
 
 #include "ado/Connection.h"
@@ -22,28 +22,28 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
 const QString kCliuseinfo = QStringLiteral("cliuseinfo");
 
-// The maker's web site. Its host is ours to choose; the help page's path and the service
-// page's query are the program's own. The help address can be set in [system] help.
-const QString kMakerSite = QStringLiteral("http://www.velmora.example");
+// The maker's pages; the help address can be set in [system] help.
 const QString kOnlineServicePage =
-    kMakerSite + QStringLiteral("/kservice/kservice.asp?edit=server");
-const QString kOnlineHelpPage = kMakerSite + QStringLiteral("/khelp/khelp.asp");
+    MAKER_SITE + QStringLiteral("/kservice/kservice.asp?edit=server");
+const QString kOnlineHelpPage = MAKER_SITE + QStringLiteral("/khelp/khelp.asp");
 
 const QString kDefaultConfigWarning =
     QStringLiteral("警告！将清除本机上的全部设定且不可恢复。要继续吗?");
 const QString kPrintSetupTitle = QStringLiteral("打印设置");
+const QString kOk = QStringLiteral("确定");
 const QString kParamsCaption = QStringLiteral("参数设置");
 const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
 
@@ -59,22 +59,40 @@ void RunPagsetPlaceholder(int openMode, QWidget *owner, const QString (&params)[
     AfxMessageBox(kNotYetAvailable.arg(kParamsCaption));
 }
 
+// Qt's print dialog as a printer set-up. Its page-range group (with the page-set choice)
+// shows on the options page whatever the range options say, so it is hidden each time the
+// dialog shows; the accept button reads "确定", as nothing is printed from here.
+class PrinterSetupDialog : public QPrintDialog
+{
+public:
+    using QPrintDialog::QPrintDialog;
+
+    void setVisible(bool visible) override
+    {
+        QPrintDialog::setVisible(visible);
+        if (!visible)
+            return;
+        if (QWidget *range = findChild<QWidget *>(QStringLiteral("gbPrintRange")))
+            range->hide();
+        if (auto *buttons = findChild<QDialogButtonBox *>()) {
+            if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(kOk);
+        }
+    }
+};
+
 } // namespace
 
 void CMainFrame::OnOnlineService()
 {
-    // Whatever the shell answers is ignored.
-    shell::openWithAssociated(kOnlineServicePage);
+    OpenPageOrReport(kOnlineServicePage);
 }
 
 void CMainFrame::OnHelpOnline()
 {
     g_workString = GetIniString(kCliuseinfo, QStringLiteral("system"), QStringLiteral("help"),
                                 kOnlineHelpPage);
-    // An address goes to the shell as it stands; anything else is a file path of the
-    // settings, written with '\'.
-    const QString scheme = QUrl(g_workString).scheme();
-    shell::openWithAssociated(scheme.size() > 1 ? g_workString : NativePath(g_workString));
+    OpenPageOrReport(g_workString);
 }
 
 void CMainFrame::OnDefaultConfig()
@@ -98,7 +116,7 @@ void CMainFrame::OnPrintSetup()
     // The printer set-up alone: no page range, no selection, no print to file. What is
     // chosen is not kept.
     QPrinter printer;
-    QPrintDialog dlg(&printer, this);
+    PrinterSetupDialog dlg(&printer, this);
     dlg.setWindowTitle(kPrintSetupTitle);
     dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -111,14 +129,14 @@ void CMainFrame::OnPrintSetup()
 void CMainFrame::OnDataDictionary()
 {
     // The item is the designer's; a posted command or a toolbar button reaches here as well.
-    if (g_userName != DESIGNER_ACCOUNT)
+    if (!LoggedInAsDesigner())
         return;
     OpenWorkScreen(ID_DATA_DICTIONARY);
 }
 
 void CMainFrame::OnRightsTable()
 {
-    if (g_userName != DESIGNER_ACCOUNT)
+    if (!LoggedInAsDesigner())
         return;
     OpenWorkScreen(ID_RIGHTS_TABLE);
 }

@@ -78,10 +78,16 @@ void CMainFrame::ChooseMainPicture()
 
 void CMainFrame::InitMainPicture()
 {
-    // The start does not go on until a picture loads: Cancel in the chooser makes the next
-    // attempt take the application folder's qzmainpictur.jpg.
-    while (!LoadMainPicture())
+    // A chosen file that does not load brings the chooser back. Cancel makes the attempt take
+    // the application folder's qzmainpictur.jpg; when that does not load either, the start
+    // goes on without a picture, since a user who cancels has no other one to offer.
+    while (!LoadMainPicture()) {
         ChooseMainPicture();
+        if (g_picturePath.isEmpty()) {
+            LoadMainPicture();
+            return;
+        }
+    }
 }
 
 bool CMainFrame::DecodeMainPicture()

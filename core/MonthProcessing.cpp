@@ -66,7 +66,8 @@ QString MonthEndSql(bool byBatch)
                "case when quantity = 0 or mmoney = 0 then null else mmoney / quantity end, "
                "?, mmoney, ")
            + (byBatch ? QStringLiteral("matintext4") : QStringLiteral("null"))
-           + QStringLiteral(", ?, ?, getdate(), ?, getdate() from #monthend");
+           + QStringLiteral(", ?, ?, getdate(), ?, getdate() from #monthend "
+                            "update contrast set chna = ? where nober = 77");
 }
 
 void CMainFrame::OnMonthStamp()
@@ -111,19 +112,23 @@ void CMainFrame::OnMonthEnd()
     bool ok = true;
     {
         auto lock = LockSharedConnection();
-        // The work table is the session's own (no other session can see or drop it); the one
-        // of an earlier run goes first.
-        try {
-            runWithValues(QStringLiteral("drop table #monthend"), {});
-        } catch (const ado::Error &) {
-        }
-        // The deletion and the opening balances stand or fall together: a failure anywhere
-        // in the batch leaves every movement as it was.
+        // The work table is the session's own (no other session can see or drop it). It goes
+        // before the run, in case an earlier one was interrupted, and after it, so that the
+        // session does not carry the summary around.
+        const auto dropWorkTable = [] {
+            try {
+                runWithValues(QStringLiteral("drop table #monthend"), {});
+            } catch (const ado::Error &) {
+            }
+        };
+        dropWorkTable();
+        // The deletion, the opening balances and the new start of the month lists (row 77)
+        // stand or fall together: a failure anywhere leaves all of them as they were.
         try {
             g_connection->BeginTrans();
             try {
                 const ado::Variant d(firstDay), user(g_userName);
-                runWithValues(g_workString, {d, d, d, user, user, user});
+                runWithValues(g_workString, {d, d, d, user, user, user, d});
                 g_connection->CommitTrans();
             } catch (const ado::Error &) {
                 g_connection->RollbackTrans();
@@ -132,13 +137,12 @@ void CMainFrame::OnMonthEnd()
         } catch (const ado::Error &) {
             ok = false;
         }
+        dropWorkTable();
     }
     if (!ok) {
         AfxMessageBox(QStringLiteral("处理异常，请稍后再试。"));
         WriteErrorText(g_workString);
         return;
     }
-    UpdateValue(QStringLiteral("contrast"), QStringLiteral("chna"), firstDay,
-                QStringLiteral("nober=77"), false);
     AfxMessageBox(firstDay + QStringLiteral(" 以前的单据已全部依规则清理。"));
 }

@@ -147,13 +147,17 @@ void backsql::OnBrowseFile()
     const bool serverElsewhere = !ServerIsOnThisComputer();
     const QString startFolder =
         serverElsewhere ? QStringLiteral("\\\\") + g_computerName : QString();
+    // A backup names the file it writes, which need not exist yet; a restore picks one.
+    const bool save = m_mode == QLatin1String("back");
     QString path;
     if (const ChooseFileHook &hook = chooseFileHook()) {
         path = hook(startFolder);
     } else {
-        path = QFileDialog::getOpenFileName(this, QString(), startFolder,
-                                            QStringLiteral("pendor(*.dbk)"));
-        path = QDir::toNativeSeparators(path);
+        QFileDialog chooser(this, QString(), startFolder, QStringLiteral("pendor(*.dbk)"));
+        chooser.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        chooser.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+            path = QDir::toNativeSeparators(chooser.selectedFiles().first());
     }
     if (!path.isEmpty()) {
         if (serverElsewhere && !path.startsWith(QLatin1String("\\\\")))
@@ -344,8 +348,7 @@ void CMainFrame::OnSystemReset()
 {
     // The same condition as the command's enable state: the administrator or the designer,
     // with the server on this computer.
-    const bool adminOrDesigner = g_userName == ADMIN_ACCOUNT || g_userName == DESIGNER_ACCOUNT;
-    if (!adminOrDesigner || !ServerIsOnThisComputer())
+    if (!LoggedInAsAdminOrDesigner() || !ServerIsOnThisComputer())
         return;
     runBackupDialog(this, QStringLiteral("clear"));
 }

@@ -1,6 +1,5 @@
 #include "createdatabase.h"
 
-#include "DbShared.h"
 #include "Globals.h"
 
 #include "ado/Ado.h"
@@ -68,6 +67,37 @@ createdatabase::createdatabase(QWidget *parent)
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_sql, &QPlainTextEdit::textChanged, this, &createdatabase::OnSqlTextChanged);
     m_sql->setFocus();
+
+    // A console that cannot open its connection reports every run as failed.
+    try {
+        auto connection = ado::Connection::create();
+        connection->Open(g_connectionString);
+        m_connection = connection;
+    } catch (const std::exception &) {
+    }
+}
+
+createdatabase::~createdatabase()
+{
+    closeConnection();
+}
+
+void createdatabase::done(int result)
+{
+    closeConnection();
+    QDialog::done(result);
+}
+
+void createdatabase::closeConnection()
+{
+    if (!m_connection)
+        return;
+    try {
+        if (m_connection->State() == ado::adStateOpen)
+            m_connection->Close();
+    } catch (const std::exception &) {
+    }
+    m_connection.reset();
 }
 
 QWidget *createdatabase::control(int id) const
@@ -79,19 +109,18 @@ void createdatabase::OnExecute()
 {
     const QString text = m_sql->toPlainText().trimmed();
     bool ran = false;
-    if (!text.isEmpty()) {
-        // The statistics worker may use g_command at the same moment.
-        auto lock = LockSharedConnection();
+    if (!text.isEmpty() && m_connection) {
         try {
-            if (g_command) {
-                g_command->setCommandText(text);
-                g_command->setCommandType(ado::adCmdText);
-                // No time-out of its own: a console text runs as long as it needs.
-                std::shared_ptr<ado::Recordset> rows = g_command->Execute();
-                if (rows && rows->State() == ado::adStateOpen)
-                    rows->Close();
-                ran = true;
-            }
+            auto command = ado::Command::create();
+            command->setActiveConnection(m_connection);
+            command->setCommandText(text);
+            command->setCommandType(ado::adCmdText);
+            // No time-out of its own: a console text runs as long as it needs. The server
+            // reports the first error of the batch, whichever statement it came from.
+            std::shared_ptr<ado::Recordset> rows = command->Execute();
+            if (rows && rows->State() == ado::adStateOpen)
+                rows->Close();
+            ran = true;
         } catch (const std::exception &) {
             ran = false;
         }
@@ -108,10 +137,18 @@ bool createdatabase::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_sql && e->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(e);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            m_execute->click();
-            return true;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter is the default button's; Ctrl+Enter makes a new line, as a Windows
+            // multi-line edit does.
+            if (modifiers == Qt::NoModifier) {
+                m_execute->click();
+                return true;
+            }
+            if (modifiers == Qt::ControlModifier) {
+                m_sql->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(watched, e);

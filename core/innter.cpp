@@ -6,6 +6,7 @@
 #include "IniFiles.h"
 #include "MessageBox.h"
 #include "Messages.h"
+#include "Openers.h"
 #include "StatisticsWorker.h"
 #include "UiBusyGuard.h"
 
@@ -38,8 +39,7 @@ const QString kUserEmpty = QStringLiteral("用户名称不可为空");
 const QString kUserDisabled = QStringLiteral("此用户名已禁用,请使用其他用户名登入。");
 const QString kLoginFailed = QStringLiteral("登录失败,请检查后重试。");
 
-// The maker's help page: its host is ours to choose, its path is fixed.
-const QString kDefaultHelpPage = QStringLiteral("http://www.velmora.com/corvane/help.htm");
+const QString kDefaultHelpPage = MAKER_SITE + QStringLiteral("/corvane/help.htm");
 
 const QString kInternationalKey = QStringLiteral("Control Panel\\International");
 
@@ -286,11 +286,15 @@ void innter::WriteRegionalSettings()
 
 void innter::fillUserList()
 {
+    // Only the names that are there: an empty user2 or user3 makes no blank line in the list.
     const QString typed = m_user->currentText();
     m_user->clear();
-    for (int k = 1; k <= 3; ++k)
-        m_user->insertItem(k - 1, GetIniString(kCliuseinfo, kSystem, QStringLiteral("user%1").arg(k),
-                                               QString()));
+    for (int k = 1; k <= 3; ++k) {
+        const QString user = GetIniString(kCliuseinfo, kSystem, QStringLiteral("user%1").arg(k),
+                                          QString());
+        if (!user.isEmpty())
+            m_user->addItem(user);
+    }
     m_user->setEditText(typed);
 }
 
@@ -326,7 +330,7 @@ void innter::SelectDefaultServer()
 void innter::OpenHelpPage()
 {
     g_workString = GetIniString(kCliuseinfo, kSystem, QStringLiteral("help"), kDefaultHelpPage);
-    shell::openWithAssociated(g_workString); // the result is not looked at
+    OpenPageOrReport(g_workString);
 }
 
 bool innter::eventFilter(QObject *watched, QEvent *e)

@@ -1,13 +1,8 @@
 #include "serctrl.h"
 
-#include "DbShared.h"
-#include "Globals.h"
-#include "LoginBatch.h"
 #include "MessageBox.h"
 #include "Passwords.h"
-#include "SqlText.h"
-
-#include "ado/Ado.h"
+#include "UserAccounts.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -28,14 +23,10 @@ const QString kRenameUser = QStringLiteral("修改名称         ^E");
 const QString kHelp = QStringLiteral("帮助             ^H");
 const QString kListFailed = QStringLiteral("数据库异，请稍后再试");
 const QString kSqlFailed = QStringLiteral("SQL异常，请稍后再试");
+// The one place where a password is shown: the administrator must pass the initial password
+// of the account just made on to its user.
 const QString kSuccess = QStringLiteral("添加/修改 成功，新密码'%1',请用户自行更改密码。");
-// The account name is the key of accedit (nvarchar(16)): a longer name is refused before
-// anything is made, so no half-made account (a login and a table without its row) remains.
-const QString kNameTooLong = QStringLiteral("用户名称不可超过16个字符。");
-constexpr int kMaxNameLength = 16;
-
-const QString kListQuery = QStringLiteral(
-    "select name from accedit where (name<>'sa' and name<>'admin'and name<>'设计师') ");
+const QString kNameRefused = QStringLiteral("该名称不可用，请换一个名称。");
 
 // Template 357 is 152 x 183 dialog units.
 constexpr int kWidth = 228;
@@ -47,74 +38,6 @@ QString rightTrimmed(const QString &text)
     while (n > 0 && text.at(n - 1).isSpace())
         --n;
     return text.left(n);
-}
-
-QString dropBatch(const QString &name)
-{
-    const QString n = SqlTextLiteral(name);
-    return QStringLiteral("Exec sp_dropsrvrolemember ") + n
-           + QStringLiteral(",'sysadmin' Exec sp_droprolemember 'db_datawriter',") + n
-           + QStringLiteral(" Exec sp_dropuser ") + n + QStringLiteral(" Exec sp_droplogin ") + n;
-}
-
-QString rightsBatch(const QString &name)
-{
-    const QString table = SqlDelimitedName(name);
-    QString sql = QStringLiteral("select * into ") + table + QStringLiteral(" from admin ");
-    // A c value stays only where the administrator's t of the same menu and row is "√"; NULL
-    // and a blank count as not.
-    for (int m = 1; m <= 5; ++m)
-        sql += QStringLiteral("update %1 set c%2=NULL where isnull(t%2,'')<>'√' ")
-                   .arg(table)
-                   .arg(m);
-    sql += QStringLiteral("update ") + table
-           + QStringLiteral(" set t1=NULL,t2=NULL,t3=NULL,t4=NULL,t5=NULL ");
-    sql += QStringLiteral("insert into accedit(name) values(") + SqlTextLiteral(name) + u')';
-    return sql;
-}
-
-// sp_rename reads its first argument as a possibly qualified name: the old name goes in
-// delimited, so that a '.' or a bracket in it stays part of the name.
-QString renameBatch(const QString &oldName, const QString &newName)
-{
-    return QStringLiteral("update accedit set name=") + SqlTextLiteral(newName)
-           + QStringLiteral(" where name=") + SqlTextLiteral(oldName)
-           + QStringLiteral(" Exec sp_rename ")
-           + SqlTextLiteral(SqlDelimitedName(oldName)) + u',' + SqlTextLiteral(newName);
-}
-
-QString deleteBatch(const QString &name)
-{
-    return QStringLiteral("drop table ") + SqlDelimitedName(name)
-           + QStringLiteral(" delete from accedit where name=") + SqlTextLiteral(name);
-}
-
-QString loginQuery(const QString &name)
-{
-    return QStringLiteral("select name from master.dbo.syslogins where name=")
-           + SqlTextLiteral(name);
-}
-
-// Runs sql as one text command on g_command; throws ado::Error.
-void runBatch(const QString &sql)
-{
-    if (!g_command)
-        throw ado::Error::fromAdo(ado::adErrObjectClosed);
-    g_command->setCommandText(sql);
-    g_command->setCommandType(ado::adCmdText);
-    std::shared_ptr<ado::Recordset> rows = g_command->Execute();
-    if (rows && rows->State() == ado::adStateOpen)
-        rows->Close();
-}
-
-bool runIgnoringFailure(const QString &sql)
-{
-    try {
-        runBatch(sql);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
 }
 
 // The tree of the dialog. A finished label edit is not written into the item: the dialog
@@ -205,34 +128,20 @@ QTreeWidgetItem *serctrl::rootItem() const
 
 void serctrl::OnInitDialog()
 {
-    QStringList names;
-    bool failed = false;
-    {
-        auto lock = LockSharedConnection();
-        try {
-            RunSharedLookup(kListQuery);
-            while (!g_recordset->EndOfFile()) {
-                names << rightTrimmed(g_recordset->Fields().Item(QStringLiteral("name")).Value().toString());
-                g_recordset->MoveNext();
-            }
-        } catch (const std::exception &) {
-            failed = true;
-        }
-        CloseSharedRecordset();
-    }
-    if (failed) {
+    const std::optional<QStringList> names = ListAccounts();
+    if (!names) {
         AfxMessageBox(kListFailed);
         return;
     }
     auto *root = new QTreeWidgetItem(m_tree, QStringList{kRootText});
     root->setData(0, Qt::UserRole, 1);
     root->setFlags(root->flags() | Qt::ItemIsEditable);
-    for (const QString &name : std::as_const(names)) {
+    for (const QString &name : *names) {
         auto *item = new QTreeWidgetItem(root, QStringList{name});
         item->setData(0, Qt::UserRole, 0);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    if (!names.isEmpty())
+    if (!names->isEmpty())
         root->setExpanded(true);
 }
 
@@ -301,12 +210,7 @@ void serctrl::OnDeleteUser()
     QTreeWidgetItem *item = m_tree->currentItem();
     if (!item || item == rootItem())
         return;
-    const QString name = rightTrimmed(item->text(0));
-    {
-        auto lock = LockSharedConnection();
-        runIgnoringFailure(dropBatch(name));
-        runIgnoringFailure(deleteBatch(name));
-    }
+    DeleteAccount(rightTrimmed(item->text(0)));
     delete item;
 }
 
@@ -322,61 +226,17 @@ void serctrl::OnEndLabelEdit(const QString &text)
             delete item;
         return;
     }
-    if (newName.size() > kMaxNameLength) {
-        AfxMessageBox(kNameTooLong);
+    const AccountResult result =
+        oldName.isEmpty() ? AddAccount(newName) : RenameAccount(oldName, newName);
+    switch (result) {
+    case AccountResult::Done:
+        item->setText(0, newName);
+        showSuccess(item);
         return;
+    case AccountResult::Unchanged: return;
+    case AccountResult::Refused: AfxMessageBox(kNameRefused); return;
+    case AccountResult::Failed: AfxMessageBox(kSqlFailed); return;
     }
-    if (oldName.isEmpty())
-        addAccount(item, newName);
-    else
-        renameAccount(item, oldName, newName);
-}
-
-void serctrl::addAccount(QTreeWidgetItem *item, const QString &name)
-{
-    bool failed = false;
-    {
-        auto lock = LockSharedConnection();
-        try {
-            RunSharedLookup(loginQuery(name));
-            const bool exists = !g_recordset->EndOfFile();
-            CloseSharedRecordset();
-            // A login of that name stays as it is, password included.
-            if (!exists)
-                runBatch(LoginBatch(name));
-            item->setText(0, name);
-            runBatch(rightsBatch(name));
-        } catch (const std::exception &) {
-            failed = true;
-        }
-        CloseSharedRecordset();
-    }
-    if (failed) {
-        AfxMessageBox(kSqlFailed);
-        return;
-    }
-    showSuccess(item);
-}
-
-void serctrl::renameAccount(QTreeWidgetItem *item, const QString &oldName, const QString &newName)
-{
-    bool failed = false;
-    {
-        auto lock = LockSharedConnection();
-        try {
-            runBatch(dropBatch(oldName));
-            runBatch(LoginBatch(newName));
-            item->setText(0, newName);
-            runBatch(renameBatch(oldName, newName));
-        } catch (const std::exception &) {
-            failed = true;
-        }
-    }
-    if (failed) {
-        AfxMessageBox(kSqlFailed);
-        return;
-    }
-    showSuccess(item);
 }
 
 void serctrl::showSuccess(QTreeWidgetItem *item)

@@ -2,7 +2,8 @@
 // The user accounts (dialog 357): the program's accounts as a tree under "全部用户", added,
 // renamed and deleted from its pop-up menu and by editing the labels. An account is four
 // things of one name: an SQL login, its database user with its roles, a row of accedit and
-// a rights table copied from admin. admin, 设计师 and sa are not listed.
+// a rights table copied from admin. admin, 设计师 and sa are not listed. The SQL is in
+// UserAccounts; the dialog shows the tree and the messages.
 //
 // The tree carries its dialog id as object name ("1001"); the root has item data 1, every
 // account 0 (Qt::UserRole).
@@ -55,8 +56,6 @@ public:
 
 private:
     void runCommand(int id);
-    void addAccount(QTreeWidgetItem *item, const QString &name);
-    void renameAccount(QTreeWidgetItem *item, const QString &oldName, const QString &newName);
     void showSuccess(QTreeWidgetItem *item);
 
     QTreeWidget *m_tree;

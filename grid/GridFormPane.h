@@ -1,24 +1,170 @@
 #pragma once
-// What the grid-form family (Sgridform, Sgridform1, mcertif, morder) has in common as panes of
-// a working screen: the parent frame and settings name that BindParentFrame takes, and the
-// close check that the child frame asks before the screen closes.
+// The grid-form family (Sgridform, Sgridform1, mcertif, morder) as panes of a working screen:
+// the state they share, the start of a grid pane, its tab strip, the dispatcher of the pane
+// messages it receives and the availability of its configured commands. The load steps, the
+// action engine, the macro layer and the cell handlers are virtual members here, so that
+// every class of the family reaches the same operation by the same name and a document form
+// overrides only what it does differently.
+//
+// The form settings file of a pane is always m_name + m_tab + m_page (FormIni()): changing
+// the tab or the page switches the whole configuration of the pane.
+//
+// Controls carry their dialog ids as object names: tab strip "1011", data control "1363",
+// DataGrid "1006".
 
+#include "FormMacros.h"
 #include "FormPane.h"
+#include "GridColumnRecord.h"
+#include "Messages.h"
 
+#include "ado/Variant.h"
+
+#include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <memory>
+
+class QTabBar;
+
+namespace ado {
+class Recordset;
+class Stream;
+} // namespace ado
+
+namespace datagrid {
+class AdoDataControl;
+class DataGrid;
+} // namespace datagrid
 
 class GridFormPane : public FormPane
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE explicit GridFormPane(QWidget *parent = nullptr);
+    enum ControlId { IDC_TAB = 1011, IDC_DATA_CONTROL = 1363, IDC_GRID = 1006 };
+    static constexpr int ID_POPUP_FIRST = 1129;
+    static constexpr int ID_POPUP_LAST = 1158;
+    static constexpr int POPUP_COUNT = 30;
+    static constexpr int TAB_COUNT = 6;
+    static constexpr int INSERT_VALUE_COUNT = 20;
 
+    // The commands that a grid pane posts to itself after a pane message.
+    static constexpr int ID_FORM_DATEMSG = 32914;
+    static constexpr int ID_FORM_TREEMSG = 32915;
+    static constexpr int ID_FORM_POPUTREE = 32916;
+    static constexpr int ID_FORM_HTMMSG = 32917;
+    static constexpr int ID_FORM_GRIDMSG = 32919;
+
+    Q_INVOKABLE explicit GridFormPane(QWidget *parent = nullptr);
+    ~GridFormPane() override;
+
+    // The start, steps 1 to 13: frame, data control, tab strip, grid fonts and colour, table
+    // names, pop-up captions, picture stream, start page and start code, toolbar publication.
+    void OnInitialUpdate() override;
+
+    // m_name + m_tab + m_page: the base name of the form settings file.
+    QString FormIni() const { return m_name + m_tab + m_page; }
+    // m_name + m_tab + "1": the first page of the current tab (source step, command masks).
+    QString FirstPageIni() const { return m_name + m_tab + QStringLiteral("1"); }
+
+    // The bound Recordset and the empty flag (no rows), set together by the show step.
+    void SetBoundRecordset(std::shared_ptr<ado::Recordset> recordset);
+
+    // g_activeFormIni := FormIni(), and AFX_WM_RESETTOOLBAR to the main window, so that the
+    // main frame shows this pane's toolbar images.
+    void PublishActiveForm();
+
+    // True when the command of the action word may be used now: false without a bound
+    // Recordset or while blank, else by the word's five-position mask ([order] <word>unabl of
+    // the tab's first page, positions 0 to 4). Read anew at every call.
+    bool IsCommandEnabled(const QString &word) const;
+
+    // The row-changed notice: [message] semsg "1" or "2" posts FA_TAKE_RECORD with the bound
+    // Recordset to pane 1 or pane 2 (possibly this pane); any other value posts nothing.
+    void NotifyRowChanged();
+
+    bool onCommand(int id) override;
+    void updateCommand(int id, CommandState &state) override;
+
+    // ---- the family's own virtual operations, in their designed order -------------------
+    // The pop-up entry n (id 1128 + n) calls the operation n places after OnActionHook.
+
+    // FA_HOOK: does nothing; false.
+    virtual bool OnActionHook(int code, const FormActionEvent::Param &lParam);
+    // Page switch to page n: page := n, FA_ARRANGE posted to the pane itself.
+    virtual void SelectPage1() { SelectPage(1); }
+    virtual void SelectPage2() { SelectPage(2); }
+    virtual void SelectPage3() { SelectPage(3); }
+    virtual void SelectPage4() { SelectPage(4); }
+    virtual void SelectPage5() { SelectPage(5); }
+    virtual void SelectPage6() { SelectPage(6); }
+    virtual void SelectPage7() { SelectPage(7); }
+    virtual void SelectPage8() { SelectPage(8); }
+    virtual void SelectPage9() { SelectPage(9); }
+    virtual void SelectPage10() { SelectPage(10); }
+    virtual void SelectPage11() { SelectPage(11); }
+    virtual void SelectPage12() { SelectPage(12); }
+    virtual void SelectPage13() { SelectPage(13); }
+    virtual void SelectPage14() { SelectPage(14); }
+    virtual void SelectPage15() { SelectPage(15); }
+    virtual void SelectPage16() { SelectPage(16); }
+    virtual void SelectPage17() { SelectPage(17); }
+    virtual void SelectPage18() { SelectPage(18); }
+    virtual void SelectPage19() { SelectPage(19); }
+    virtual void SelectPage20() { SelectPage(20); }
+    virtual void SelectPage21() { SelectPage(21); }
+    virtual void SelectPage22() { SelectPage(22); }
+    virtual void SelectPage23() { SelectPage(23); }
+    virtual void SelectPage24() { SelectPage(24); }
+    virtual void SelectPage25() { SelectPage(25); }
+    virtual void SelectPage26() { SelectPage(26); }
+    // The insert entry (pop-up entry 27).
+    virtual void OpenInsertForm() {}
+    // The pop-up tree beside the cursor (entry 28).
+    virtual void ShowPopupTree() {}
+    // The grid report's preview (entry 29, also command 32859).
+    virtual void PreviewPrint() {}
+    // [system] help of cliuseinfo opened with the shell (entry 30).
+    virtual void OpenHelpPage();
     // Stores the parent child frame in m_frame and its main grid name in m_name; returns the
     // name.
     virtual QString BindParentFrame();
+
+    // ---- operations that the load steps, the action engine and the cell handlers fill ----
+
+    // Source step, then the arrange step.
+    virtual bool LoadFormSource() { return true; }
+    // Action "startmsg", arrange step, then the show step; false when either failed.
+    virtual bool ArrangeFormData() { return true; }
+    // Show step: the query bound to the data control and the grid; false when the designer's
+    // test run failed.
+    virtual bool OpenRecordSource() { return true; }
+    // FA_REQUERY: requery keeping the current row, format, sort, row-changed notice.
+    virtual void RequeryRecordSource() {}
+    // FA_RESYNC: the current row read again; the row-changed notice when that worked.
+    virtual void ResyncCurrentRow() {}
+    // FA_CELL_PICKED: the picked text into the current cell, then the action "list".
+    virtual void OnCellPicked(const QString &text) { (void)text; }
+    // FA_TAKE_RECORD: the sender's current row into the pf slots and the message text. The
+    // sender's Recordset is kept in m_senderRecordset. Always true.
+    virtual bool TakeSenderRecord(std::shared_ptr<ado::Recordset> sender);
+    // Runs the configured action of the word ([order] <word><suffix> of the form settings
+    // file) under the busy state; false when it was refused because another operation runs,
+    // when a choice was cancelled or refused, or when one of its texts failed.
+    virtual bool RunAction(const QString &word);
+    // The pane's macro layer over a text that GetIniString already expanded, with this
+    // pane's state and its frame's (FormMacros).
+    virtual QString ExpandFormMacros(const QString &text);
+    // The column table rebuilt and applied to the grid's columns.
+    virtual void FormatGrid() {}
+    // The bound Recordset's Sort from [format] sosort and m_sortDir; nothing while blank or
+    // unbound, and a sort the rows refuse is ignored.
+    virtual void ApplySort();
+    // Command 32938: the grid designer for this pane's settings file and selected columns
+    // (the designer account only).
+    virtual void OpenGridDesigner();
 
     // True when the pane may close.
     virtual bool CanCloseForm();
@@ -26,6 +172,71 @@ public:
     // Test switch: when set, CanCloseForm answers with its result.
     std::function<bool()> m_closeCheckForTest;
 
+    // The text %where% stands for: the frame's tree condition, or the message text while
+    // [message] msgctrl is set.
+    QString WhereText() const;
+
+    // ---- pane state ---------------------------------------------------------------------
+    datagrid::AdoDataControl *m_dataControl = nullptr;
+    std::shared_ptr<ado::Recordset> m_recordset;       // bound by the show step
+    std::shared_ptr<ado::Recordset> m_senderRecordset; // named by the last FA_TAKE_RECORD
+    QString m_name;                                    // mf<N> or ms<N>
+    std::array<QString, POPUP_COUNT> m_popupCaptions;  // [k - 1]: entry k
+    std::array<QString, TAB_COUNT> m_tabCaptions;
+    QString m_tableName;   // %tabl%
+    QString m_arrangeName; // %arrange%
+    QString m_editable;    // "1" editable, "0" read-only; empty until the first show step
+    QString m_sortDir;     // "asc" or "desc"
+    QString m_tab = QStringLiteral("0");
+    int m_tabNo = 0;
+    QString m_page = QStringLiteral("1");
+    int m_pageNo = 1;
+    QString m_messageText; // %msgctrl%
+    bool m_messageFromPage = false; // m_messageText came from a web page: it is a value
+    const QString *m_where = nullptr; // the condition source; see WhereText()
+    PfSlots m_pf; // %pf0% .. %pf99%: the sender's current row
+    std::array<QString, INSERT_VALUE_COUNT> m_insertValues;
+    datagrid::DataGrid *m_grid = nullptr;
+    QTabBar *m_tabCtrl = nullptr;
     CChildFrame *m_frame = nullptr;
-    QString m_name;
+    bool m_empty = true;
+    bool m_editFlag = false;
+    GridColumnTable m_columns;
+    bool m_blank = false;
+    std::unique_ptr<ado::Stream> m_pictureStream; // created at start
+    ado::Variant m_pictureValue;
+    QString m_choiceValue; // %comsele%
+    int m_dirtyCount = 0;
+    FormMessage m_savedMessage; // the message text when the last pane message arrived
+
+protected:
+    // A command posted to the pane is handled like a chosen one: a command that the pane
+    // answers for as disabled is dropped.
+    bool event(QEvent *e) override;
+    // WM_FORMACTION: the common start, then the code's handler.
+    void OnFormAction(const FormActionEvent &e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+    // Lays the grid out below the tab strip (or over it, without tab captions).
+    void OnSize();
+    // The user chose another tab.
+    void OnTabClick(int index);
+
+private:
+    // Steps 2 to 13 of an action, under a busy state that the caller holds.
+    bool RunActionSteps(const QString &word);
+    void SelectPage(int page);
+    void SetUpTabStrip();
+    void ApplyGridFonts();
+    void LoadPopupCaptions();
+    // FA_DATE_CHANGED and FA_FILTER_CHANGED by [message] remsg.
+    void RouteChange(int code, qintptr changeId);
+    bool hasTabCaptions() const;
+
+    QMetaObject::Connection m_focusConnection;
+    int m_shownTab = -1;            // the tab strip's index before the last click
+    QList<qintptr> m_seenChanges;   // the latest change ids this pane has reacted to
 };
+
+// The main window that AFX_WM_RESETTOOLBAR goes to: the program's main frame, or null.
+QWidget *GridMainWindow();

@@ -1,5 +1,6 @@
 #pragma once
 // The grid pane: a configurable data grid over the rows of the screen's main grid settings.
+// Everything it does is the grid-form family's (GridFormPane).
 
 #include "GridFormPane.h"
 
@@ -9,11 +10,4 @@ class Sgridform : public GridFormPane
 
 public:
     Q_INVOKABLE explicit Sgridform(QWidget *parent = nullptr);
-
-    void OnInitialUpdate() override;
-    bool onCommand(int id) override;
-    bool CanCloseForm() override;
-
-protected:
-    void OnFormAction(const FormActionEvent &e) override;
 };

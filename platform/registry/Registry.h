@@ -4,6 +4,10 @@
 // (".values", JSON). Key paths use '\' between names as on Windows
 // ("Software\应用程序向导生成的本地应用程序\Velmora软件\Workspace\MFCToolBar-342"); names compare
 // without regard to case. Deleting a key with all its sub-keys is deleting one folder.
+//
+// How the root is found and a key path becomes a folder is written down in
+// docs/registry-store.md: tesknor, which shares no code with this store, finds corvane's key
+// by the same rules. A change here is a change there.
 
 #include <QString>
 #include <QStringList>

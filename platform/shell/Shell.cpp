@@ -49,8 +49,17 @@ bool openWithAssociated(const QString &target)
 {
     if (opener())
         return opener()(target);
-    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target)
-                                               : QUrl::fromUserInput(target);
+    // A target without a scheme is a file path. A file that is not there cannot be opened:
+    // the desktop's opener would start and fail out of sight, as the Windows shell refuses
+    // such a file at once.
+    if (target.trimmed().isEmpty())
+        return false;
+    const QUrl address(target);
+    const QUrl url = address.scheme().size() > 1
+                         ? address
+                         : QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 

@@ -14,7 +14,8 @@ namespace shell {
 QString computerName();
 
 // Opens a file path or an address with the desktop's associated program. Returns false when
-// nothing could be started. The opener can be replaced (tests record the calls).
+// nothing could be started, and for a file (a path, or a file: address) that does not exist.
+// The opener can be replaced (tests record the calls).
 using Opener = std::function<bool(const QString &target)>;
 bool openWithAssociated(const QString &target);
 void setOpener(Opener opener); // an empty function restores the desktop's opener

@@ -9,6 +9,7 @@
 #include "Messages.h"
 #include "Passwords.h"
 #include "createdatabase.h"
+#include "UserAccounts.h"
 #include "serctrl.h"
 
 #include "ado/ConnectionString.h"
@@ -152,6 +153,33 @@ protected:
             forget(name);
             m_made << name;
         }
+    }
+
+    // What an account operation may change, read back: logins (with their sysadmin mark),
+    // database users, tables and views, the account rows and admin's rights.
+    QString snapshot()
+    {
+        QStringList parts;
+        for (const QString &sql :
+             {QStringLiteral("select name + ':' + cast(sysadmin as nvarchar(5)) from master.dbo.syslogins"),
+              QStringLiteral("select name from sysusers"),
+              QStringLiteral("select TABLE_SCHEMA + '.' + TABLE_NAME from INFORMATION_SCHEMA.TABLES"),
+              QStringLiteral("select name from accedit"),
+              QStringLiteral("select cast(nou as nvarchar(5)) + isnull(t1,'-') + isnull(c1,'-')"
+                             " + isnull(t2,'-') + isnull(c2,'-') + isnull(t5,'-') + isnull(c5,'-')"
+                             " from admin")}) {
+            QStringList rows;
+            try {
+                auto rs = g_connection->Execute(sql);
+                for (; !rs->EndOfFile(); rs->MoveNext())
+                    rows << rs->Fields().Item(0).Value().toString();
+            } catch (const ado::Error &) {
+                rows << QStringLiteral("<failed>");
+            }
+            rows.sort();
+            parts << rows.join(u',');
+        }
+        return parts.join(u'\n');
     }
 
     serctrl *dialog()
@@ -321,23 +349,6 @@ TEST_F(AccountsTest, AQuoteABracketOrADotInTheNameStaysAName)
               "0");
 }
 
-TEST_F(AccountsTest, RenamingToTheSameNameMakesTheLoginAnew)
-{
-    REQUIRE_LOGINS();
-    uses({QStringLiteral("dave")});
-    add(QStringLiteral("dave"));
-    exec(QStringLiteral("Exec sp_password NULL,'changed','dave'"));
-    ASSERT_TRUE(canConnect(QStringLiteral("dave"), QStringLiteral("changed")));
-    // The table rename to its own name is attempted; where the server refuses it the
-    // account still has its new login.
-    const QStringList shown = rename(QStringLiteral("dave"), QStringLiteral("dave"));
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0] == successMessage() || shown[0] == kSqlFailed) << shown[0].toStdString();
-    EXPECT_TRUE(canConnect(QStringLiteral("dave"), InitialAccountPassword()));
-    EXPECT_EQ(listed(), QStringList{"dave"});
-    EXPECT_EQ(value(QStringLiteral("select count(*) from dave")), "2");
-}
-
 TEST_F(AccountsTest, EscapeOrAnEmptyNameChangesNothing)
 {
     exec(QStringLiteral("insert accedit(name) values('erin')"));
@@ -422,36 +433,134 @@ TEST_F(AccountsTest, DeletingAnAccountWithoutLoginOrTableAsksAndReportsNothing)
     EXPECT_EQ(value(QStringLiteral("select count(*) from accedit where name='gina'")), "0");
 }
 
-TEST_F(AccountsTest, AFailingStepStopsWithItsMessageAndKeepsWhatWasDone)
+// A rename to the unchanged name does nothing: no message, the login keeps its password.
+TEST_F(AccountsTest, RenamingToTheSameNameDoesNothing)
 {
-    REQUIRE_LOGINS();
-    uses({QStringLiteral("hank"), QStringLiteral("ivy")});
-    // A table of the new name exists already: the copy fails after the login was made.
-    exec(QStringLiteral("create table hank(x int null)"));
-    EXPECT_EQ(add(QStringLiteral("hank")), QStringList{kSqlFailed});
-    EXPECT_EQ(listed(), QStringList{"hank"}); // the failure came after the item took its name
-    EXPECT_TRUE(hasLogin(QStringLiteral("hank")));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from accedit where name='hank'")), "0");
+    uses({QStringLiteral("dave")});
+    add(QStringLiteral("dave"));
+    exec(QStringLiteral("Exec sp_password NULL,'changed','dave'"));
+    const QString before = snapshot();
+    EXPECT_TRUE(rename(QStringLiteral("dave"), QStringLiteral("dave  ")).isEmpty());
+    EXPECT_TRUE(canConnect(QStringLiteral("dave"), QStringLiteral("changed")));
+    EXPECT_EQ(listed(), QStringList{"dave"});
+    EXPECT_EQ(snapshot(), before);
+}
 
-    // A rename whose old login does not exist fails at its first batch: nothing changes.
+// Names that cannot become an account, and a login call that the server refuses, change
+// nothing: neither an add nor a rename of an existing account (which keeps its login).
+TEST_F(AccountsTest, UnusableNamesAndARefusedLoginChangeNothing)
+{
+    uses({QStringLiteral("kate"), QStringLiteral("lena"), QStringLiteral("carol"),
+          QStringLiteral("x\\y"), QStringLiteral("guest")});
+    ASSERT_EQ(add(QStringLiteral("kate")), QStringList{successMessage()});
+    ASSERT_EQ(add(QStringLiteral("lena")), QStringList{successMessage()});
+    exec(QStringLiteral("Exec sp_addlogin 'carol','old-pw',") + database());
+    dropTable(QStringLiteral("inventory"));
+    exec(QStringLiteral("create table inventory(documno nvarchar(20) null) "
+                        "insert inventory values('D1')"));
+    const QString refused = QStringLiteral("该名称不可用，请换一个名称。");
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        QString message;
+        bool forAdd, forRename;
+    };
+    const Case cases[] = {
+        {"17 characters", QStringLiteral("abcdefghijklmnopq"), refused, true, true},
+        {"admin", QStringLiteral("admin"), refused, true, true},
+        {"ADMIN", QStringLiteral("ADMIN"), refused, true, true},
+        {"designer", DESIGNER_ACCOUNT, refused, true, true},
+        {"sa", QStringLiteral("Sa"), refused, true, true},
+        {"an existing account", QStringLiteral("LENA"), refused, true, true},
+        {"a business table", QStringLiteral("inventory"), refused, true, true},
+        {"a control character", QStringLiteral("a\tb"), refused, true, true},
+        {"an existing login", QStringLiteral("carol"), refused, false, true},
+        {"a refused sp_addlogin", QStringLiteral("x\\y"), kSqlFailed, true, true},
+        // sp_addlogin takes it, sp_adduser does not: the new login goes again
+        {"a refused sp_adduser", QStringLiteral("guest"), kSqlFailed, true, true},
+    };
+    const QString before = snapshot();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.forAdd) {
+            EXPECT_EQ(add(c.typed), QStringList{c.message});
+            EXPECT_EQ(listed(), (QStringList{"kate", "lena", "   "}));
+            delete item(QStringLiteral("   ")); // the refused item stays blank until removed
+            EXPECT_EQ(snapshot(), before);
+        }
+        if (c.forRename) {
+            EXPECT_EQ(rename(QStringLiteral("kate"), c.typed), QStringList{c.message});
+            EXPECT_EQ(listed(), (QStringList{"kate", "lena"}));
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_TRUE(canConnect(QStringLiteral("kate"), InitialAccountPassword()));
+        }
+    }
+    dropTable(QStringLiteral("inventory"));
+}
+
+// A failure in the rights batch takes the add back: no login without its account is left.
+TEST_F(AccountsTest, AFailedRightsCopyTakesTheNewLoginBack)
+{
+    uses({QStringLiteral("hank")});
+    exec(QStringLiteral("create trigger noaccount on accedit after insert as "
+                        "raiserror('refused', 16, 1)"));
+    const QString before = snapshot();
+    EXPECT_EQ(add(QStringLiteral("hank")), QStringList{kSqlFailed});
+    exec(QStringLiteral("drop trigger noaccount"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(hasLogin(QStringLiteral("hank")));
+
+    // A rename whose old login is missing fails at the old account's drop: the new login goes
+    // again and the old account stays as it was.
     exec(QStringLiteral("insert accedit(name) values('ivy')"));
     m_dialog.reset();
+    const QString withIvy = snapshot();
     EXPECT_EQ(rename(QStringLiteral("ivy"), QStringLiteral("ivy2")), QStringList{kSqlFailed});
     EXPECT_TRUE(listed().contains(QStringLiteral("ivy")));
     EXPECT_FALSE(hasLogin(QStringLiteral("ivy2")));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from accedit where name='ivy'")), "1");
+    EXPECT_EQ(snapshot(), withIvy);
 }
 
-TEST_F(AccountsTest, ANameLongerThanTheKeyIsRefusedBeforeAnythingIsMade)
+// Deleting removes the account's own tables with its user and login, so that the name can be
+// made again; the special accounts are never touched, whatever the tree holds.
+TEST_F(AccountsTest, DeletingRemovesEveryPartSoTheNameCanBeAddedAgain)
 {
-    const QString name = QStringLiteral("abcdefghijklmnopq"); // 17 characters
-    uses({name});
-    EXPECT_EQ(add(name), QStringList{"用户名称不可超过16个字符。"});
-    EXPECT_EQ(listed(), QStringList{"   "});
-    if (m_hasLogins) {
-        EXPECT_FALSE(hasLogin(name));
-    }
-    EXPECT_FALSE(query(QStringLiteral("select count(*) from ") + name).has_value());
+    uses({QStringLiteral("mona")});
+    const QString before = snapshot();
+    ASSERT_EQ(add(QStringLiteral("mona")), QStringList{successMessage()});
+    exec(QStringLiteral("create table mona.comtable(a int null) create table mona.printcord(cord int null)"));
+    dialog()->tree()->setCurrentItem(item(QStringLiteral("mona")));
+    dialog()->OnDeleteUser();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(add(QStringLiteral("mona")), QStringList{successMessage()});
+    EXPECT_TRUE(canConnect(QStringLiteral("mona"), InitialAccountPassword()));
+
+    const QString withMona = snapshot();
+    DeleteAccount(QStringLiteral("ADMIN"));
+    DeleteAccount(DESIGNER_ACCOUNT);
+    EXPECT_EQ(snapshot(), withMona);
+}
+
+// The accounts' SQL without the dialog.
+TEST_F(AccountsTest, TheAccountsSqlWorksWithoutTheDialog)
+{
+    uses({QStringLiteral("nina"), QStringLiteral("nora")});
+    EXPECT_EQ(CheckAccountName(QStringLiteral("nina")), AccountResult::Done);
+    EXPECT_EQ(AddAccount(QStringLiteral("nina")), AccountResult::Done);
+    EXPECT_EQ(CheckAccountName(QStringLiteral("NINA")), AccountResult::Refused);
+    EXPECT_EQ(ListAccounts(), std::optional<QStringList>(QStringList{"nina"}));
+    EXPECT_EQ(RenameAccount(QStringLiteral("nina"), QStringLiteral("nina")), AccountResult::Unchanged);
+    EXPECT_EQ(RenameAccount(QStringLiteral("nina"), QStringLiteral("nora")), AccountResult::Done);
+    EXPECT_FALSE(hasLogin(QStringLiteral("nina")));
+    EXPECT_TRUE(canConnect(QStringLiteral("nora"), InitialAccountPassword()));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from nora")), "2");
+    DeleteAccount(QStringLiteral("nora"));
+    EXPECT_EQ(ListAccounts(), std::optional<QStringList>(QStringList{}));
+    EXPECT_FALSE(hasLogin(QStringLiteral("nora")));
+    breakConnection();
+    EXPECT_EQ(CheckAccountName(QStringLiteral("nina")), AccountResult::Failed);
+    EXPECT_FALSE(ListAccounts().has_value());
 }
 
 TEST_F(AccountsTest, Screenshot)
@@ -465,7 +574,7 @@ TEST_F(AccountsTest, Screenshot)
     EXPECT_TRUE(dialog()->grab().save(QString::fromLocal8Bit(path)));
 }
 
-// The console.
+// The console->
 
 class ConsoleTest : public DatabaseTest
 {
@@ -474,23 +583,37 @@ protected:
     {
         DatabaseTest::SetUp();
         dropTable(QStringLiteral("console1"));
-        console.show();
+        g_connectionString = connectionString(database());
+        console = std::make_unique<createdatabase>();
+        console->show();
         QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        console.reset();
+        g_connectionString.clear();
+        DatabaseTest::TearDown();
+    }
+
+    QString sharedValue(const QString &sql)
+    {
+        return g_connection->Execute(sql)->Fields().Item(0).Value().toString();
     }
 
     QString run(const QString &text)
     {
-        console.sqlEdit()->setPlainText(text);
-        console.OnExecute();
-        return console.statusLine()->text();
+        console->sqlEdit()->setPlainText(text);
+        console->OnExecute();
+        return console->statusLine()->text();
     }
 
-    createdatabase console;
+    std::unique_ptr<createdatabase> console;
 };
 
 TEST_F(ConsoleTest, TellsOnlyWhetherTheTextRan)
 {
-    EXPECT_EQ(console.statusLine()->text(), QStringLiteral("提示："));
+    EXPECT_EQ(console->statusLine()->text(), QStringLiteral("提示："));
     struct Case
     {
         const char *name;
@@ -508,11 +631,16 @@ TEST_F(ConsoleTest, TellsOnlyWhetherTheTextRan)
         {"select", QStringLiteral("select * from console1"), done},
         {"error", QStringLiteral("select * from no_such_table"), failed},
         {"syntax", QStringLiteral("selec 1"), failed},
+        {"error after a good statement",
+         QStringLiteral("insert console1 values(3,'y') select * from no_such_table"), failed},
+        {"error before a good statement",
+         QStringLiteral("insert console1 values(1,'12345678901') insert console1 values(4,'z')"),
+         failed},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.text), c.status);
-        EXPECT_EQ(console.sqlEdit()->toPlainText(), c.text); // the text stays
+        EXPECT_EQ(console->sqlEdit()->toPlainText(), c.text); // the text stays
     }
     // Macros are not replaced; no box and no error file for the failures.
     EXPECT_EQ(g_connection->Execute(QStringLiteral("select b from console1 where a=1"))
@@ -526,22 +654,53 @@ TEST_F(ConsoleTest, TellsOnlyWhetherTheTextRan)
 
 TEST_F(ConsoleTest, EnterRunsTheTextAndTypingResetsTheStatus)
 {
-    QPlainTextEdit *edit = console.sqlEdit();
+    QPlainTextEdit *edit = console->sqlEdit();
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("create table console1(a int)"));
-    EXPECT_EQ(console.statusLine()->text(), QStringLiteral("提示:"));
+    EXPECT_EQ(console->statusLine()->text(), QStringLiteral("提示:"));
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(console.statusLine()->text(), QStringLiteral("提示：执行完成"));
+    EXPECT_EQ(console->statusLine()->text(), QStringLiteral("提示：执行完成"));
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("create table console1(a int)"));
     QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(console.statusLine()->text(), QStringLiteral("提示：执行失败")); // exists now
+    EXPECT_EQ(console->statusLine()->text(), QStringLiteral("提示：执行失败")); // exists now
     QTest::keyClick(edit, Qt::Key_Space);
-    EXPECT_EQ(console.statusLine()->text(), QStringLiteral("提示:"));
+    EXPECT_EQ(console->statusLine()->text(), QStringLiteral("提示:"));
+    // Ctrl+Enter makes a new line and runs nothing.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("select 1"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("select 2"));
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("select 1\nselect 2"));
+    EXPECT_EQ(console->statusLine()->text(), QStringLiteral("提示:"));
     // "退出" closes the dialog.
-    QTest::mouseClick(console.control(createdatabase::IDC_EXIT),
+    QTest::mouseClick(console->control(createdatabase::IDC_EXIT),
                       Qt::LeftButton);
-    EXPECT_EQ(console.result(), int(QDialog::Rejected));
-    EXPECT_FALSE(console.isVisible());
+    EXPECT_EQ(console->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(console->isVisible());
+}
+
+// The console's texts run on a connection of its own: a database switch or an open
+// transaction typed there never reaches the program's session, and the console's connection
+// goes with the dialog.
+TEST_F(ConsoleTest, ItsDatabaseAndTransactionStayInTheConsole)
+{
+    exec(QStringLiteral("create table console1(a int)"));
+    const QString done = QStringLiteral("提示：执行完成");
+    EXPECT_EQ(run(QStringLiteral("use master")), done);
+    EXPECT_EQ(sharedValue(QStringLiteral("select db_name()")).toLower(), database());
+    EXPECT_EQ(run(QStringLiteral("use ") + database()), done);
+    EXPECT_EQ(run(QStringLiteral("begin tran insert console1 values(1)")), done);
+    EXPECT_EQ(sharedValue(QStringLiteral("select @@trancount")), QStringLiteral("0"));
+    console->reject(); // "退出" closes the dialog and its connection: the insert is undone
+    EXPECT_EQ(sharedValue(QStringLiteral("select count(*) from console1")), QStringLiteral("0"));
+    EXPECT_NO_THROW(exec(QStringLiteral("insert console1 values(2)")));
+
+    // Without a connection of its own (the login's data do not open one) every run fails.
+    g_connectionString = connectionString(QStringLiteral("no_such_database"));
+    createdatabase orphan;
+    orphan.sqlEdit()->setPlainText(QStringLiteral("select 1"));
+    orphan.OnExecute();
+    EXPECT_EQ(orphan.statusLine()->text(), QStringLiteral("提示：执行失败"));
 }
 
 // Who reaches them: the console for admin and 设计师, the accounts for a user with the right
@@ -556,6 +715,7 @@ TEST_F(AccountsTest, OnlyUsersWithTheRightReachEitherDialog)
     const int accounts = ID_SCREEN_FIRST + 2;
 
     g_userName = QStringLiteral("bob");
+    g_loggedInUser = g_userName;
     EXPECT_FALSE(opensDialog<createdatabase>([&] { frame.routeCommand(ID_DB_CONSOLE); }));
     EXPECT_FALSE(opensDialog<createdatabase>([&] {
         PostCommand(&frame, ID_DB_CONSOLE);
@@ -572,9 +732,14 @@ TEST_F(AccountsTest, OnlyUsersWithTheRightReachEitherDialog)
 
     for (const QString &user : {ADMIN_ACCOUNT, DESIGNER_ACCOUNT}) {
         g_userName = user;
+        g_loggedInUser = user;
         EXPECT_TRUE(opensDialog<createdatabase>([&] { frame.routeCommand(ID_DB_CONSOLE); }))
             << user.toStdString();
     }
+    // The administrator's name typed at a failed login opens no console.
+    g_userName = ADMIN_ACCOUNT;
+    g_loggedInUser.clear();
+    EXPECT_FALSE(opensDialog<createdatabase>([&] { frame.routeCommand(ID_DB_CONSOLE); }));
     std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
 }
 

@@ -34,6 +34,7 @@ protected:
         g_userMobile.clear();
         g_userOther1.clear();
         g_userOther2.clear();
+        g_loggedInUser.clear();
     }
 
     QString inifo(const QString &name) const { return dir.path() + "/inifo/" + name; }

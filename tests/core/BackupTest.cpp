@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -303,22 +304,128 @@ INSTANTIATE_TEST_SUITE_P(Modes, BackupRoundTrip,
                                            Mode{"SQL2000", false}, Mode{"sql2005", false}));
 
 // The other mode's tail-log backup on its own (the server's sp_who does not let the workers
-// reach it): before a restore it leaves the database restoring and the restore replaces it;
-// before a reset the same batch drops it.
-TEST_F(BackupTest, TailLogBackupLeavesTheDatabaseToTheRestoreOrDropsIt)
+// reach it): it leaves the database restoring, and the restore replaces it or the reset's own
+// drop removes it, each without an error. A database name with a bracket and a quote is a
+// name in every statement.
+TEST_F(BackupTest, TailLogBackupLeavesTheDatabaseToTheRestoreOrTheDrop)
 {
+    const QString name = QStringLiteral("back]te'st");
+    auto master = ado::Connection::create();
+    master->Open(connectionString(QStringLiteral("master")));
+    try {
+        master->Execute(QStringLiteral("drop database [back]]te'st]"));
+    } catch (const ado::Error &) {
+    }
+    master->Execute(QStringLiteral("create database [back]]te'st]"));
+    master->Close();
+    g_databaseName = name;
+    g_connection->Close();
+    g_connection->Open(connectionString(name));
+    g_connection->Execute(QStringLiteral("create table stock (name nvarchar(20), qty int)"));
+    g_connection->Execute(QStringLiteral("insert stock values ('a', 1)"));
+
     const QString file = path(QStringLiteral("saved.dbk"));
     g_connection->Execute(BackupStatement(file));
+    EXPECT_EQ(BackupFileDatabase(file), name);
     g_connection->Execute(QStringLiteral("insert stock values ('c', 3)"));
     g_connection->Close();
     g_connection->Open(MasterConnectionString());
-    g_connection->Execute(TailLogBatch(false));
+    g_connection->Execute(TailLogBatch());
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Last.bak"))));
     g_connection->Execute(RestoreStatement(file));
-    EXPECT_EQ(stockOf(g_databaseName), QStringLiteral("a=1 b=2"));
+    EXPECT_EQ(stockOf(name), QStringLiteral("a=1"));
 
-    g_connection->Execute(TailLogBatch(true));
-    EXPECT_EQ(stockOf(g_databaseName), QStringLiteral("gone"));
+    g_connection->Execute(TailLogBatch());
+    EXPECT_NO_THROW(g_connection->Execute(DropDatabaseStatement()));
+    EXPECT_EQ(stockOf(name), QStringLiteral("gone"));
+}
+
+// The backup of another database is refused before any connection to this one is ended.
+TEST_F(BackupTest, ABackupOfAnotherDatabaseIsRefusedBeforeAnySessionEnds)
+{
+    const QString file = path(QStringLiteral("other.dbk"));
+    g_connection->Execute(BackupStatement(file));
+    g_connection->Execute(QStringLiteral("insert stock values ('c', 3)"));
+    g_databaseName = QStringLiteral("backtest2");
+    auto master = ado::Connection::create();
+    master->Open(connectionString(QStringLiteral("master")));
+    try {
+        master->Execute(QStringLiteral("drop database backtest2"));
+    } catch (const ado::Error &) {
+    }
+    master->Execute(QStringLiteral("create database backtest2"));
+    master->Close();
+    g_connection->Close();
+    g_connection->Open(connectionString(g_databaseName));
+    g_connection->Execute(QStringLiteral("create table stock (name nvarchar(20), qty int)"));
+    g_connection->Execute(QStringLiteral("insert stock values ('x', 7)"));
+
+    auto other = ado::Connection::create();
+    other->Open(connectionString(g_databaseName));
+    auto d = dialog("restor");
+    runJob(*d, file);
+    EXPECT_EQ(status(*d), QStringLiteral("恢复失败，请稍后再试。"));
+    EXPECT_NO_THROW(other->Execute(QStringLiteral("select count(*) from stock")));
+    EXPECT_EQ(stockOf(QStringLiteral("backtest2")), QStringLiteral("x=7"));
+    EXPECT_EQ(stockOf(QStringLiteral("backtest")), QStringLiteral("a=1 b=2 c=3"));
+    EXPECT_EQ(BackupFileDatabase(file), QStringLiteral("backtest"));
+    EXPECT_TRUE(BackupFileDatabase(path(QStringLiteral("none.dbk"))).isEmpty());
+}
+
+// While a job runs, neither Esc nor the close box closes the dialog: the result needs its
+// receiver. The job is held at the shared connection until the test lets it go.
+TEST_F(BackupTest, EscapeAndTheCloseBoxAreRefusedWhileAJobRuns)
+{
+    auto d = dialog("back");
+    d->show();
+    QCoreApplication::processEvents();
+    fileField(*d)->setText(path(QStringLiteral("held")));
+    {
+        auto hold = g_connection->lock();
+        d->OnStartJob();
+        ASSERT_TRUE(d->jobRunning());
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->close());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->jobRunning());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!d->jobRunning(), 20000);
+    EXPECT_EQ(status(*d), QStringLiteral("备份完成"));
+    EXPECT_FALSE(d->isVisible());
+    // Without a job Esc closes it.
+    auto idle = dialog("back");
+    idle->show();
+    QCoreApplication::processEvents();
+    QTest::keyClick(idle.get(), Qt::Key_Escape);
+    EXPECT_FALSE(idle->isVisible());
+}
+
+// The backup's browse button names a file that need not exist yet: a save dialog.
+TEST_F(BackupTest, TheBackupsBrowseButtonNamesANewFile)
+{
+    auto d = dialog("back");
+    int mode = -1;
+    whenShown<QFileDialog>([&](QFileDialog *chooser) {
+        mode = chooser->acceptMode();
+        auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path(QStringLiteral("new-backup")));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    d->OnBrowseFile();
+    EXPECT_EQ(mode, int(QFileDialog::AcceptSave));
+    EXPECT_EQ(QDir::fromNativeSeparators(fileField(*d)->text()),
+              path(QStringLiteral("new-backup.dbk")));
+
+    auto r = dialog("restor");
+    whenShown<QFileDialog>([&](QFileDialog *chooser) {
+        mode = chooser->acceptMode();
+        chooser->reject();
+    });
+    r->OnBrowseFile();
+    EXPECT_EQ(mode, int(QFileDialog::AcceptOpen));
+    EXPECT_TRUE(fileField(*r)->text().isEmpty());
 }
 
 TEST_F(BackupTest, FailedBackupLetsTheUserTryAgain)
@@ -407,11 +514,16 @@ TEST_F(BackupTest, BrowsedFileGetsItsExtensionAndMustBeANetworkPathForAServerEls
 
 TEST_F(BackupTest, StatementsQuoteTheirValues)
 {
-    g_databaseName = QStringLiteral("corvane");
+    // The database is a delimited name, the path a literal.
+    g_databaseName = QStringLiteral("cor]vane");
+    g_appDir = QStringLiteral("C:\\app's");
     EXPECT_EQ(BackupStatement(QStringLiteral("C:\\a'b.dbk")),
-              QStringLiteral("BACKUP DATABASE corvane TO DISK = 'C:\\a''b.dbk' WITH INIT"));
+              QStringLiteral("BACKUP DATABASE [cor]]vane] TO DISK = 'C:\\a''b.dbk' WITH INIT"));
     EXPECT_EQ(RestoreStatement(QStringLiteral("C:\\a'b.dbk")),
-              QStringLiteral("RESTORE DATABASE corvane FROM DISK = 'C:\\a''b.dbk'"));
+              QStringLiteral("RESTORE DATABASE [cor]]vane] FROM DISK = 'C:\\a''b.dbk'"));
+    EXPECT_EQ(TailLogBatch(), QStringLiteral("BACKUP LOG [cor]]vane] TO DISK = "
+                                             "'C:\\app''s\\Last.bak' WITH NORECOVERY"));
+    EXPECT_EQ(DropDatabaseStatement(), QStringLiteral("drop database  [cor]]vane]"));
     // a ';' in the password cannot add an attribute to the master connection string
     g_userName = QStringLiteral("admin");
     g_password = QStringLiteral("x;Initial Catalog=other");
@@ -438,6 +550,7 @@ TEST_F(BackupTest, SystemResetOpensTheDialogOnlyForAdministratorOrDesignerOnThis
     bool opened = false;
     for (const auto &r : refused) {
         g_userName = r.user;
+        g_loggedInUser = r.user;
         g_serverName = r.server;
         // a dialog that opens after all is closed again, so that the test goes on
         QTimer::singleShot(50, [&opened] {
@@ -451,8 +564,16 @@ TEST_F(BackupTest, SystemResetOpensTheDialogOnlyForAdministratorOrDesignerOnThis
         QTest::qWait(100);
     }
     EXPECT_FALSE(opened);
+    // "admin" typed at a login that failed is refused as well.
+    g_userName = ADMIN_ACCOUNT;
+    g_loggedInUser.clear();
+    g_serverName = here;
+    frame.OnSystemReset();
+    QTest::qWait(100);
+    EXPECT_FALSE(opened);
     for (const QString &user : {ADMIN_ACCOUNT, DESIGNER_ACCOUNT}) {
         g_userName = user;
+        g_loggedInUser = user;
         g_serverName = here + QStringLiteral("\\SQLEXPRESS");
         QString mode;
         whenShown<backsql>([&mode](backsql *dialog) {
@@ -462,6 +583,7 @@ TEST_F(BackupTest, SystemResetOpensTheDialogOnlyForAdministratorOrDesignerOnThis
         frame.OnSystemReset();
         EXPECT_EQ(mode, QStringLiteral("clear"));
     }
+    g_loggedInUser.clear();
     EXPECT_EQ(stockOf(g_databaseName), QStringLiteral("a=1 b=2"));
 }
 

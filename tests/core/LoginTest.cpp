@@ -149,7 +149,7 @@ TEST_F(Login, SetUpShowsTheLastServerAndTheRecentUsersAndWritesTheDateFormat)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Velmora软件"));
     EXPECT_EQ(items(d->serverBox()), QStringList{"DBHOST"});
     EXPECT_EQ(d->serverBox()->currentText(), QStringLiteral("DBHOST"));
-    EXPECT_EQ(items(d->userBox()), (QStringList{"张三", "", "李四"}));
+    EXPECT_EQ(items(d->userBox()), (QStringList{"张三", "李四"})); // no blank for user2
     EXPECT_EQ(d->userBox()->currentText(), QStringLiteral("张三"));
     EXPECT_TRUE(d->userBox()->isEnabled());
     EXPECT_EQ(d->passwordEdit()->echoMode(), QLineEdit::Password);
@@ -185,7 +185,7 @@ TEST_F(Login, WithoutALastServerThisComputerIsOffered)
 {
     innter *d = dialog();
     EXPECT_EQ(items(d->serverBox()), QStringList{shell::computerName()});
-    EXPECT_EQ(items(d->userBox()), (QStringList{"", "", ""}));
+    EXPECT_EQ(d->userBox()->count(), 0); // no recent user, no blank entries
 }
 
 TEST_F(Login, TheDesignerPresetCannotBeChanged)
@@ -293,7 +293,19 @@ TEST_F(Login, TheUserListIsReadAgainWhenItOpens)
     WriteIniString(QStringLiteral("cliuseinfo"), QStringLiteral("system"), QStringLiteral("user2"),
                    QStringLiteral("b"));
     d->userBox()->showPopup();
-    EXPECT_EQ(items(d->userBox()), (QStringList{"a", "b", ""}));
+    EXPECT_EQ(items(d->userBox()), (QStringList{"a", "b"}));
+    d->userBox()->hidePopup();
+}
+
+TEST_F(Login, TheUserListHoldsOnlyTheNamesThatAreThere)
+{
+    // user1 gone (its key deleted by an empty value), the second name is the first entry.
+    settings(QStringLiteral("[system]\nuser1=\nuser2=王五\n"));
+    innter *d = dialog();
+    EXPECT_EQ(items(d->userBox()), QStringList{"王五"});
+    EXPECT_EQ(d->userBox()->currentText(), QStringLiteral("王五"));
+    d->userBox()->showPopup();
+    EXPECT_EQ(items(d->userBox()), QStringList{"王五"});
     d->userBox()->hidePopup();
 }
 
@@ -334,10 +346,11 @@ TEST_F(Login, HelpOpensTheConfiguredPageOrTheMakersOne)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/corvane/help.htm"))) << opened[0].toStdString();
 
+    // A file of the settings, written with '\', is opened by its native path.
     settings(QStringLiteral("[system]\nhelp=%path%\\html\\help.htm\n"));
     innter::OpenHelpPage();
     ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[1], g_appDir + QStringLiteral("\\html\\help.htm"));
+    EXPECT_EQ(opened[1], g_appDir + QStringLiteral("/html/help.htm"));
 }
 
 TEST_F(Login, LabelsAndFieldsAreBlue)
@@ -595,16 +608,21 @@ TEST_F(LoginDatabase, AWrongPasswordIsRefusedAndTheNextTryWorks)
     if (!engine().checksLogins)
         GTEST_SKIP() << "the embedded server does not check logins yet";
     makeDatabase();
+    g_loggedInUser.clear();
     type(shell::computerName(), QStringLiteral("admin"), QStringLiteral("wrong"));
     EXPECT_EQ(pressLogin(), QStringList{kLoginFailed});
     EXPECT_TRUE(dialog()->isVisible());
     EXPECT_FALSE(g_uiBusy);
+    // "admin" typed at a failed login is nobody's login: the special tools stay closed.
+    EXPECT_EQ(g_userName, QStringLiteral("admin"));
+    EXPECT_TRUE(g_loggedInUser.isEmpty());
 
     dialog()->passwordEdit()->clear();
     QTest::keyClicks(dialog()->passwordEdit(), QStringLiteral("583921"));
     EXPECT_EQ(pressLogin(), QStringList());
     EXPECT_EQ(dialog()->result(), int(QDialog::Accepted));
     EXPECT_EQ(g_connection->State(), ado::adStateOpen);
+    EXPECT_EQ(g_loggedInUser, QStringLiteral("admin"));
     QCoreApplication::sendPostedEvents(&m_owner, WM_COMMAND);
     EXPECT_EQ(m_owner.commands, QList<int>{ID_RUN_START_SQL});
 }

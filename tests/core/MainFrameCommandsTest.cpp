@@ -318,6 +318,7 @@ TEST_F(FrameCommands, DesignerScreensOpenOnlyForTheDesigner)
     // A posted command reaches the handler without the menu's enable state: it tests again.
     for (const QString &user : {QStringLiteral("admin"), QStringLiteral("张三")}) {
         g_userName = user;
+        g_loggedInUser = user;
         PostCommand(frame(), ID_DATA_DICTIONARY);
         PostCommand(frame(), ID_RIGHTS_TABLE);
         QCoreApplication::sendPostedEvents(frame());
@@ -325,7 +326,13 @@ TEST_F(FrameCommands, DesignerScreensOpenOnlyForTheDesigner)
         EXPECT_FALSE(frame()->router()->state(ID_DATA_DICTIONARY).enabled);
         EXPECT_FALSE(frame()->router()->state(ID_RIGHTS_TABLE).enabled);
     }
+    // The designer's name left by a failed login or the command line opens nothing.
     g_userName = DESIGNER_ACCOUNT;
+    g_loggedInUser.clear();
+    PostCommand(frame(), ID_DATA_DICTIONARY);
+    QCoreApplication::sendPostedEvents(frame());
+    EXPECT_TRUE(screenTitles().isEmpty());
+    g_loggedInUser = DESIGNER_ACCOUNT;
     EXPECT_TRUE(frame()->router()->state(ID_DATA_DICTIONARY).enabled);
     PostCommand(frame(), ID_DATA_DICTIONARY);
     PostCommand(frame(), ID_RIGHTS_TABLE);
@@ -334,6 +341,46 @@ TEST_F(FrameCommands, DesignerScreensOpenOnlyForTheDesigner)
     // placeholder caption without one.
     EXPECT_EQ(screenTitles(), (QStringList{"数据字典", "项目32939"}));
     EXPECT_EQ(g_openScreenRequest.mainGridName, QStringLiteral("mf32939"));
+}
+
+// The special accounts' tools rest on the login that succeeded in this run, not on the name
+// typed at the login; the system reset also on the server being on this computer (the login
+// keeps the server's name in upper case).
+TEST_F(FrameCommands, EnableStatesOfTheSpecialAccountsTools)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed, loggedIn;
+        bool console, designerScreens, reset;
+    };
+    const Case cases[] = {
+        {"designer", DESIGNER_ACCOUNT, DESIGNER_ACCOUNT, true, true, true},
+        {"admin", ADMIN_ACCOUNT, ADMIN_ACCOUNT, true, false, true},
+        {"another user", QStringLiteral("张三"), QStringLiteral("张三"), false, false, false},
+        {"admin typed at a failed login", ADMIN_ACCOUNT, QString(), false, false, false},
+        {"designer typed at a failed login", DESIGNER_ACCOUNT, QString(), false, false, false},
+    };
+    const QString here = QStringLiteral("WORKPC");
+    g_computerName = here;
+    for (const Case &c : cases) {
+        for (const QString &server : {here, here + QStringLiteral("\\SQLEXPRESS"),
+                                      QStringLiteral("OTHERPC")}) {
+            SCOPED_TRACE(std::string(c.name) + " on " + server.toStdString());
+            g_userName = c.typed;
+            g_loggedInUser = c.loggedIn;
+            g_serverName = server;
+            const bool local = server.startsWith(here);
+            CommandRouter *router = frame()->router();
+            EXPECT_EQ(router->state(ID_DB_CONSOLE).enabled, c.console);
+            EXPECT_EQ(router->state(ID_DATA_DICTIONARY).enabled, c.designerScreens);
+            EXPECT_EQ(router->state(ID_RIGHTS_TABLE).enabled, c.designerScreens);
+            EXPECT_EQ(router->state(ID_SYSTEM_RESET).enabled, c.reset && local);
+        }
+    }
+    g_loggedInUser.clear();
+    g_computerName.clear();
+    g_serverName.clear();
 }
 
 TEST_F(FrameCommands, PrintSetupShowsThePrinterDialogWithoutRangeSelectionOrFile)

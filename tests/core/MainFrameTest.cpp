@@ -233,6 +233,7 @@ TEST_F(MainFrameTest, FixedMenusHoldTheirCommandsAndAccessRules)
     for (const UserCase &c : cases) {
         SCOPED_TRACE(c.user.toStdString());
         g_userName = c.user;
+        g_loggedInUser = c.user;
         frame()->OnShowPopupMenu(dev);
         const QList<QAction *> items = dev->actions();
         EXPECT_EQ(describe(items),
@@ -249,6 +250,7 @@ TEST_F(MainFrameTest, FixedMenusHoldTheirCommandsAndAccessRules)
 
     // The system reset needs the server on this computer.
     g_userName = ADMIN_ACCOUNT;
+    g_loggedInUser = ADMIN_ACCOUNT;
     g_serverName = QStringLiteral("OTHERPC");
     QMenu *tools = topMenu(QStringLiteral("用户工具"));
     frame()->OnShowPopupMenu(tools);

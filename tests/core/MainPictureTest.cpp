@@ -1,6 +1,7 @@
 // The main-screen picture on the real frame: the start that waits for a picture that loads,
-// the chooser's Cancel falling back to the application folder's picture, the picture command
-// with a good and a broken file, and the picture stretched over the whole empty area.
+// the chooser's Cancel falling back to the application folder's picture or to none, the
+// picture command with a good and a broken file, and the picture stretched over the whole
+// empty area.
 
 #include "AppFolder.h"
 #include "CMainFrame.h"
@@ -143,18 +144,28 @@ TEST_F(MainPicture, AMissingPictureAtStartOpensTheChooserUntilAChosenOneLoads)
     EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).absolutePath());
 }
 
-TEST_F(MainPicture, CancelTriesTheApplicationFoldersPictureAndAsksAgainWhenThatFailsToo)
+// Cancel takes the application folder's qzmainpictur.jpg (any case of the name); when that is
+// missing too, the start goes on without a picture instead of asking again.
+TEST_F(MainPicture, CancelTriesTheApplicationFoldersPictureThenTheStartGoesOnWithoutOne)
 {
     g_picturePath = g_appDir + QStringLiteral("\\picture\\gone.jpg");
-    // First Cancel: the application folder has no qzmainpictur.jpg yet, the chooser comes
-    // again; the second Cancel finds it (put there meanwhile) and the start goes on.
-    answerChooser(QString(), [this] {
-        answerChooser(QString(), [this] {
-            ASSERT_TRUE(QFile::copy(bmp, dir.path() + QStringLiteral("/QZMainPictur.JPG")));
-        });
-    });
+    answerChooser(QString());
     frame()->InitMainPicture();
-    EXPECT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters.size(), 1);
+    EXPECT_FALSE(frame()->hasMainPicture());
+    EXPECT_EQ(g_picturePath, g_appDir + QStringLiteral("\\qzmainpictur.jpg"));
+    EXPECT_TRUE(picturePathSetting().isEmpty());
+    EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).absolutePath());
+    QApplication::processEvents(); // no chooser is left waiting
+    EXPECT_EQ(filters.size(), 1);
+
+    m_frame.reset();
+    filters.clear();
+    g_picturePath = g_appDir + QStringLiteral("\\picture\\gone.jpg");
+    ASSERT_TRUE(QFile::copy(bmp, dir.path() + QStringLiteral("/QZMainPictur.JPG")));
+    answerChooser(QString());
+    frame()->InitMainPicture();
+    EXPECT_EQ(filters.size(), 1);
     EXPECT_TRUE(frame()->hasMainPicture()); // a BMP under a .jpg name: decoded by content
     EXPECT_EQ(g_picturePath, g_appDir + QStringLiteral("\\qzmainpictur.jpg"));
     EXPECT_EQ(picturePathSetting(), g_picturePath);

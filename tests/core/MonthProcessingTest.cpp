@@ -212,6 +212,67 @@ TEST_F(MonthProcessingTest, MonthEndThatFailsChangesNothingAndLogsItsText)
     EXPECT_TRUE(openingRows().isEmpty());
 }
 
+// The new start of the month lists is part of the month end: when it cannot be written, the
+// whole month end is taken back and reported like any other failure.
+TEST_F(MonthProcessingTest, AFailingRow77TakesTheWholeMonthEndBack)
+{
+    const QStringList before = movements();
+    exec(QStringLiteral("create trigger failing77 on contrast after update as "
+                        "if exists (select * from inserted where nober = 77) "
+                        "raiserror('refused', 16, 1)"));
+    runChoosing(&Frame::OnMonthEnd, QStringLiteral("2013-05"));
+    exec(QStringLiteral("drop trigger failing77"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("处理异常，请稍后再试。")});
+    EXPECT_EQ(movements(), before);
+    EXPECT_TRUE(openingRows().isEmpty());
+    EXPECT_EQ(contrastValue(77), QStringLiteral("2013-01-01"));
+    EXPECT_EQ(GetIniStringRaw(QStringLiteral("error"), QStringLiteral("errortext"),
+                              QStringLiteral("errortext"), QString()),
+              MonthEndSql(false));
+}
+
+// The stock cost example with the cost triggers at work: material X, line A in 2024-03 (in 10
+// for 100), line B in 2024-03 (out 4, kind 5), line C in 2024-04 (in 5 for 60). The month end
+// for 2024-04 leaves one opening row (quantity 6, amount 60, kind 0) and C keeps its unit cost
+// 120 / 11; a second run in the same session finds nothing more to do.
+TEST_F(MonthProcessingTest, MonthEndOfTheStockCostExampleWithTheTriggersAtWork)
+{
+    exec(QStringLiteral("delete from inventory"));
+    const char *lines[] = {
+        "'A', 'X', '2024-03-10', 1, 10, 100, null",
+        "'B', 'X', '2024-03-20', 5, null, null, 4",
+        "'C', 'X', '2024-04-05', 1, 5, 60, null",
+    };
+    for (const char *line : lines)
+        exec(QStringLiteral("insert inventory (documno, mcoding, busday, matindata5, quantity, "
+                            "mmoney, matindata1) values (")
+             + QString::fromUtf8(line) + u')');
+    const QString costOfC = QStringLiteral(
+        "select cast(cast(matindata4 as decimal(18,6)) as nvarchar(30)) from inventory "
+        "where documno = 'C'");
+    ASSERT_EQ(rows(costOfC), QStringList{"10.909091"});
+    const QString opening = QStringLiteral(
+        "select mcoding + '|' + cast(cast(quantity as decimal(18,2)) as nvarchar(30)) + '|' "
+        "+ cast(cast(mmoney as decimal(18,2)) as nvarchar(30)) + '|' "
+        "+ cast(cast(matindata5 as int) as nvarchar(10)) + '|' "
+        "+ cast(cast(matprice as decimal(18,4)) as nvarchar(30)) "
+        "from inventory where note = N'期初余额'");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        messages.clear();
+        runChoosing(&Frame::OnMonthEnd, QStringLiteral("2024-04"));
+        EXPECT_EQ(messages, QStringList{QStringLiteral("2024-04-01 以前的单据已全部依规则清理。")});
+        EXPECT_EQ(rows(opening), QStringList{"X|6.00|60.00|0|10.0000"});
+        EXPECT_EQ(rows(QStringLiteral("select documno from inventory order by busday")),
+                  (QStringList{"", "C"}));
+        EXPECT_EQ(rows(costOfC), QStringList{"10.909091"});
+        EXPECT_EQ(contrastValue(77), QStringLiteral("2024-04-01"));
+        // The session keeps no work table after the run.
+        EXPECT_THROW(g_connection->Execute(QStringLiteral("select count(*) from #monthend")),
+                     ado::Error);
+    }
+}
+
 TEST_F(MonthProcessingTest, CancelledChoiceOrQuestionChangesNothing)
 {
     const QStringList before = movements();
@@ -272,8 +333,10 @@ TEST(MonthList, FromTheStartMonthToAboutThreeMonthsAfterTheServerDate)
     EXPECT_EQ(comsele::MonthList(QStringLiteral("0"), march15).last(), QStringLiteral("2013-01"));
     EXPECT_EQ(comsele::MonthList(QStringLiteral("2025-02-01"), march15),
               QStringList{QStringLiteral("2025-02")});
-    EXPECT_TRUE(comsele::MonthList(QStringLiteral("kein Datum"), march15).isEmpty());
-    EXPECT_TRUE(comsele::MonthList(QString(), march15).isEmpty());
+    // No date, or no row 77: the list starts at the first month, as for "0".
+    EXPECT_EQ(comsele::MonthList(QStringLiteral("kein Datum"), march15).last(),
+              QStringLiteral("2013-01"));
+    EXPECT_EQ(comsele::MonthList(QString(), march15).last(), QStringLiteral("2013-01"));
 }
 
 } // namespace
