@@ -45,8 +45,8 @@ void decimalShape(const TypeInfo &t, int *p, int *s)
     }
 }
 
-// SQL Server's limit of 38 digits, then the reduction that keeps values in 64-bit units:
-// scales above 6 shrink (not below 6) while the digits exceed 18.
+// SQL Server's limit of 38 digits: past it the scale gives way to the integral part, but
+// never below 6 (nor below a smaller scale the operands asked for).
 TypeInfo decimalResult(int p, int s)
 {
     if (p > 38) {
@@ -54,11 +54,46 @@ TypeInfo decimalResult(int p, int s)
         s = qMax(qMin(s, 6), 38 - intDigits);
         p = 38;
     }
-    if (s > 6 && p > kMaxStoredPrecision)
-        s = qMax(6, kMaxStoredPrecision - (p - s));
     if (s > p)
         p = s;
     return decimalType(qMax(p, 1), qMax(s, 0));
+}
+
+int intDigits(const TypeInfo &t)
+{
+    int p, s;
+    decimalShape(t, &p, &s);
+    return p - s;
+}
+
+bool isMoney(SqlType t) { return t == SqlType::Money || t == SqlType::SmallMoney; }
+
+// The precision and form arguments of the decimal functions for a result of type t: the
+// digits checked (0: only the 64 bits of money) and 1 for the blob of a wide decimal.
+QString formArgs(const TypeInfo &t)
+{
+    return QStringLiteral("%1, %2").arg(isExactType(t.type) && !isMoney(t.type) ? t.precision : 0)
+        .arg(isWideDecimal(t) ? 1 : 0);
+}
+
+// The exact type that holds the values of all of `types` at the largest scale.
+TypeInfo exactCover(std::initializer_list<TypeInfo> types)
+{
+    int whole = 0, s = 0;
+    for (const TypeInfo &t : types) {
+        whole = qMax(whole, intDigits(t));
+        s = qMax(s, isExactType(t.type) ? t.scale : 0);
+    }
+    return decimalResult(qMax(1, whole + s), s);
+}
+
+const QString kNumericOverflow = QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。");
+
+bool fitsPrecision(__int128 u, const TypeInfo &t)
+{
+    if (!isExactType(t.type) || isMoney(t.type) || t.precision <= 0 || t.precision > 38)
+        return true;
+    return (u < 0 ? -u : u) < pow10i(t.precision);
 }
 
 [[noreturn]] void invalidColumn(const QString &name)
@@ -101,7 +136,7 @@ Stored toStored(const Value &v, const TypeInfo &t)
     const SqlType ty = t.type;
     if (auto *i = std::get_if<qint64>(&d)) {
         if (isExactType(ty))
-            return qint64(*i * qint64(pow10i(t.scale)));
+            return toStored(Value{Decimal{*i, 0}}, t);
         if (isFloatType(ty))
             return double(*i);
         if (isDateType(ty))
@@ -115,24 +150,31 @@ Stored toStored(const Value &v, const TypeInfo &t)
     if (auto *x = std::get_if<Decimal>(&d)) {
         if (isExactType(ty) || ty == SqlType::Null) {
             __int128 u;
-            if (!rescale(x->units, x->scale, ty == SqlType::Null ? x->scale : t.scale, &u))
-                raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。"));
+            if (!rescale(x->units, x->scale, ty == SqlType::Null ? x->scale : t.scale, &u) || !fitsPrecision(u, t))
+                raise(ErrOverflow, kNumericOverflow);
+            if (isWideDecimal(t))
+                return wideBlob(u);
             // units beyond 64 bits would wrap into a different number: refuse them
             if (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min())
-                raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。"));
+                raise(ErrOverflow, kNumericOverflow);
             return qint64(u);
         }
         if (isFloatType(ty))
             return x->toDouble();
         if (isTextType(ty))
             return x->toString();
-        if (isIntegerType(ty))
-            return qint64(x->units / pow10i(x->scale));
-        return qint64(x->units / pow10i(x->scale));
+        const __int128 whole = x->units / pow10i(x->scale);
+        if (whole > std::numeric_limits<qint64>::max() || whole < std::numeric_limits<qint64>::min())
+            raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 %1 时出现算术溢出错误。").arg(t.name()));
+        return qint64(whole);
     }
     if (auto *f = std::get_if<double>(&d)) {
-        if (isExactType(ty))
-            return qint64(std::llround(*f * std::pow(10.0, t.scale)));
+        if (isExactType(ty)) {
+            __int128 u;
+            if (!doubleToUnits(*f, t.scale, &u))
+                raise(ErrOverflow, QStringLiteral("将 float 转换为数据类型 numeric 时出现算术溢出错误。"));
+            return toStored(Value{Decimal{u, t.scale}}, t);
+        }
         if (isIntegerType(ty))
             return qint64(std::trunc(*f));
         if (isTextType(ty))
@@ -145,17 +187,26 @@ Stored toStored(const Value &v, const TypeInfo &t)
         return storedFromDateTime(*dt);
     }
     if (auto *s = std::get_if<QString>(&d)) {
-        if (isIntegerType(ty)) {
+        if (isIntegerType(ty) && ty != SqlType::Bit) {
+            qint64 x, lo, hi;
+            integerBounds(t.name(), &lo, &hi);
+            if (textToInteger(*s, &x) && x >= lo && x <= hi)
+                return x;
+            if (integerOverflowText(*s, t.name()))
+                raise(248, integerOverflowMessage(*s, t.name()));
+            raise(ErrConvert, convertErrorText(*s, QStringLiteral("varchar"), t.name()));
+        }
+        if (ty == SqlType::Bit) {
             qint64 x;
             if (textToInteger(*s, &x))
-                return x;
-            raise(ErrConvert, convertErrorText(*s, QStringLiteral("nvarchar"), t.name()));
+                return qint64(x != 0);
+            raise(ErrConvert, convertErrorText(*s, QStringLiteral("varchar"), t.name()));
         }
         if (isExactType(ty)) {
-            qint64 x;
+            __int128 x;
             if (textToUnits(*s, t.scale, &x))
-                return x;
-            raise(ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 numeric 时出错。"));
+                return toStored(Value{Decimal{x, t.scale}}, t);
+            raise(ErrConvertNumeric, QStringLiteral("从数据类型 varchar 转换为 numeric 时出错。"));
         }
         if (isFloatType(ty)) {
             double x;
@@ -200,13 +251,12 @@ Value fromStored(const Stored &s, const TypeInfo &t)
         d.scale = t.scale;
         if (auto *i = std::get_if<qint64>(&s))
             d.units = *i;
+        else if (auto *b = std::get_if<QByteArray>(&s))
+            unitsFromWide(b->constData(), int(b->size()), &d.units);
         else if (auto *f = std::get_if<double>(&s))
-            d.units = std::llround(*f * std::pow(10.0, t.scale));
-        else if (auto *x = std::get_if<QString>(&s)) {
-            qint64 u = 0;
-            textToUnits(*x, t.scale, &u);
-            d.units = u;
-        }
+            doubleToUnits(*f, t.scale, &d.units);
+        else if (auto *x = std::get_if<QString>(&s))
+            textToUnits(*x, t.scale, &d.units);
         v.data = d;
         return v;
     }
@@ -363,8 +413,9 @@ static QString binary(const QString &a, int pa, const QString &op, const QString
 // ---------------------------------------------------------------------------------------------
 // Conversion
 
-// An integer value narrowed to tinyint, smallint or int: error 220 outside the range.
-static QString intRange(const QString &x, const TypeInfo &to)
+// An integer value narrowed to tinyint, smallint or int: error 220 outside the range (8115 for
+// a decimal's whole part).
+static QString intRange(const QString &x, const TypeInfo &to, int error = 220)
 {
     const char *lo, *hi;
     switch (to.type) {
@@ -373,7 +424,20 @@ static QString intRange(const QString &x, const TypeInfo &to)
     case SqlType::Int: lo = "-2147483648"; hi = "2147483647"; break;
     default: return x;
     }
+    if (error != 220)
+        return QStringLiteral("__irange(%1, %2, %3, '%4', %5)").arg(x, QLatin1String(lo), QLatin1String(hi), to.name()).arg(error);
     return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
+}
+
+// Integer arithmetic past its type's range is error 8115 (SQLite turns an overflowing int64
+// into a REAL, which the check sees too).
+static QString intOverflowCheck(const QString &x, const TypeInfo &t)
+{
+    const bool big = t.type == SqlType::BigInt;
+    return QStringLiteral("__irange(%1, %2, %3, '%4', %5)")
+        .arg(x, big ? QStringLiteral("-9223372036854775808") : QStringLiteral("-2147483648"),
+             big ? QStringLiteral("9223372036854775807") : QStringLiteral("2147483647"), t.name())
+        .arg(int(ErrOverflow));
 }
 
 QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool assign)
@@ -409,8 +473,11 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
             }
             return raw;
         }
-        if (isExactType(t))
+        if (isExactType(t)) {
+            if (isWideDecimal(to) || intDigits(from.type) > intDigits(to))
+                return QStringLiteral("__drs(%1, 0, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
             return to.scale == 0 ? raw : QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale));
+        }
         if (isFloatType(t))
             return QStringLiteral("CAST(%1 AS REAL)").arg(x);
         if (isDateType(t))
@@ -424,20 +491,25 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
     }
     if (isExactType(f)) {
         const int s = from.type.scale;
+        const bool wide = isWideDecimal(from.type);
         if (isExactType(t)) {
-            if (to.scale == s)
-                return raw;
-            if (to.scale > s)
-                return QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale - s));
-            return QStringLiteral("__drs(%1, %2, %3)").arg(x).arg(s).arg(to.scale);
+            const bool narrows = intDigits(from.type) > intDigits(to);
+            if (!narrows && wide == isWideDecimal(to)) {
+                if (to.scale == s)
+                    return raw;
+                if (to.scale > s && !wide)
+                    return QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale - s));
+            }
+            return QStringLiteral("__drs(%1, %2, %3, %4)").arg(x).arg(s).arg(to.scale).arg(formArgs(to));
         }
         if (t == SqlType::Bit)
-            return QStringLiteral("__bit(%1)").arg(x);
+            return QStringLiteral("__bit(__dsign(%1))").arg(x);
         if (isIntegerType(t))
-            return s == 0 ? (intRange(QStringLiteral("X"), to) == QLatin1String("X") ? raw : intRange(x, to))
-                          : intRange(QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to);
+            return s == 0 && !wide ? (intRange(QStringLiteral("X"), to) == QLatin1String("X") ? raw : intRange(x, to, ErrOverflow))
+                                   : intRange(QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to, ErrOverflow);
         if (isFloatType(t))
-            return s == 0 ? QStringLiteral("CAST(%1 AS REAL)").arg(x)
+            return wide ? QStringLiteral("__d2f(%1, %2)").arg(x).arg(s)
+                 : s == 0 ? QStringLiteral("CAST(%1 AS REAL)").arg(x)
                           : QStringLiteral("(CAST(%1 AS REAL) / %2.0)").arg(x, pow10Sql(s));
         if (isTextType(t)) {
             const bool money = f == SqlType::Money || f == SqlType::SmallMoney;
@@ -445,8 +517,8 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
             return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(r).arg(to.length) : r;
         }
         if (isDateType(t))
-            return QStringLiteral("__dtcheck(CAST(round(%1 * %2.0 / %3) AS INTEGER))")
-                .arg(x).arg(kTicksPerDay).arg(pow10Sql(s));
+            return QStringLiteral("__dtcheck(CAST(round(__d2f(%1, %2) * %3) AS INTEGER))")
+                .arg(x).arg(s).arg(kTicksPerDay);
     }
     if (isFloatType(f)) {
         if (isFloatType(t))
@@ -456,7 +528,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (isIntegerType(t))
             return intRange(QStringLiteral("CAST(%1 AS INTEGER)").arg(x), to);
         if (isExactType(t))
-            return QStringLiteral("__f2d(%1, %2)").arg(x).arg(to.scale);
+            return QStringLiteral("__f2d(%1, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
         if (isTextType(t)) {
             const QString s = QStringLiteral("__ntos(%1, 3, 0)").arg(x);
             return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
@@ -478,7 +550,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (isFloatType(t))
             return QStringLiteral("(%1 * 1.0 / %2)").arg(x).arg(kTicksPerDay);
         if (isExactType(t))
-            return QStringLiteral("__f2d(%1 * 1.0 / %2, %3)").arg(x).arg(kTicksPerDay).arg(to.scale);
+            return QStringLiteral("__f2d(%1 * 1.0 / %2, %3, %4)").arg(x).arg(kTicksPerDay).arg(to.scale).arg(formArgs(to));
     }
     if (isTextType(f)) {
         if (isTextType(t)) {
@@ -494,9 +566,9 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
-            return intRange(QStringLiteral("__s2i(%1)").arg(x), to);
+            return QStringLiteral("__s2i(%1, '%2')").arg(x, to.name());
         if (isExactType(t))
-            return QStringLiteral("__s2d(%1, %2)").arg(x).arg(to.scale);
+            return QStringLiteral("__s2d(%1, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
         if (isFloatType(t))
             return QStringLiteral("__s2f(%1)").arg(x);
         if (isDateType(t))
@@ -977,10 +1049,8 @@ Typed Compiler::compare(const QString &op, const Typed &a, const Typed &b)
         r.sql = u'(' + x + u' ' + op + u' ' + y + QStringLiteral(" COLLATE TSQL)");
     } else {
         TypeInfo t = common;
-        if (isExactType(a.type.type) && isExactType(b.type.type))
-            t = decimalType(38, qMax(a.type.scale, b.type.scale));
-        else if (isExactType(t.type))
-            t.scale = qMax(a.type.scale, b.type.scale);
+        if (isExactType(t.type) && !(isMoney(a.type.type) && isMoney(b.type.type)))
+            t = exactCover({a.type, b.type});
         x = convert(a, t);
         y = convert(b, t);
         r.sql = u'(' + x + u' ' + op + u' ' + y + u')';
@@ -1076,8 +1146,7 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         const QString x = convert(A, f), y = convert(B, f);
         const int px = x == A.sql ? A.prec : PrecAtom, py = y == B.sql ? B.prec : PrecAtom;
         if (op == QLatin1String("/")) {
-            r.sql = paren(x, px, PrecMul) + QStringLiteral(" / __nz(%1)").arg(y);
-            r.prec = PrecMul;
+            r.sql = QStringLiteral("__div(%1, %2)").arg(x, y);
         } else if (op == QLatin1String("%")) {
             raise(402, QStringLiteral("数据类型 float 和 float 在 modulo 运算符中不兼容。"));
         } else {
@@ -1090,13 +1159,26 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         r.type = typePrecedence(ca.type) >= typePrecedence(cb.type) ? ca : cb;
         if (r.type.type == SqlType::Bit || r.type.type == SqlType::TinyInt || r.type.type == SqlType::SmallInt)
             r.type = intType();
+        // operands of the same chain go in unchecked
+        auto operand = [&](const Typed &conv, const Typed &orig, int *prec) {
+            if (conv.sql == orig.sql && !orig.unchecked.isEmpty() && orig.type.type == r.type.type &&
+                orig.sql == intOverflowCheck(orig.unchecked, orig.type)) {
+                *prec = orig.uncheckedPrec;
+                return orig.unchecked;
+            }
+            *prec = conv.prec;
+            return conv.sql;
+        };
+        int pa, pb;
+        const QString x = operand(A, a, &pa), y = operand(B, b, &pb);
         if (op == QLatin1String("/") || op == QLatin1String("%")) {
-            r.sql = paren(A.sql, A.prec, PrecMul) + QStringLiteral(" %1 __nz(%2)").arg(op, B.sql);
-            r.prec = PrecMul;
+            r.unchecked = QStringLiteral("%1(%2, %3)").arg(op == QLatin1String("/") ? QStringLiteral("__div") : QStringLiteral("__mod"), x, y);
+            r.uncheckedPrec = PrecAtom;
         } else {
-            r.prec = op == QLatin1String("*") ? PrecMul : PrecAdd;
-            r.sql = binary(A.sql, A.prec, op, B.sql, B.prec, r.prec);
+            r.uncheckedPrec = op == QLatin1String("*") ? PrecMul : PrecAdd;
+            r.unchecked = binary(x, pa, op, y, pb, r.uncheckedPrec);
         }
+        r.sql = intOverflowCheck(r.unchecked, r.type);
         return r;
     }
     // exact numbers
@@ -1105,37 +1187,44 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
     decimalShape(cb, &p2, &s2);
     const bool money = (ca.type == SqlType::Money || ca.type == SqlType::SmallMoney || isIntegerType(ca.type)) &&
                        (cb.type == SqlType::Money || cb.type == SqlType::SmallMoney || isIntegerType(cb.type));
+    // an operand at the result's scale, in whatever form holds it
+    auto scaled = [&](const Typed &x, const TypeInfo &shape, int scale) {
+        Typed t = x;
+        t.type = isExactType(shape.type) ? shape : decimalType(intPrecision(shape.type), 0);
+        TypeInfo target = decimalType(qMin(38, intDigits(t.type) + scale), scale);
+        if (isMoney(t.type.type) && scale == 4)
+            target = t.type;
+        const QString sql = convert(t, target);
+        return QPair<QString, int>(sql, sql == t.sql ? t.prec : PrecAtom);
+    };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
         r.type = money ? makeType(SqlType::Money) : decimalResult(qMax(p1 - s1, p2 - s2) + qMax(s1, s2) + 1, qMax(s1, s2));
         const int s = r.type.scale;
-        Typed xa = A, xb = B;
-        xa.type = isExactType(ca.type) ? ca : decimalType(p1, 0);
-        xb.type = isExactType(cb.type) ? cb : decimalType(p2, 0);
-        TypeInfo target = decimalType(38, s);
-        const QString x = convert(xa, target), y = convert(xb, target);
+        const auto x = scaled(A, ca, s), y = scaled(B, cb, s);
+        if (isWideDecimal(r.type)) {
+            r.sql = QStringLiteral("%1(%2, %3, %4)").arg(op == QLatin1String("+") ? QStringLiteral("__dadd") : QStringLiteral("__dsub"),
+                                                        x.first, y.first, formArgs(r.type));
+            return r;
+        }
         r.prec = PrecAdd;
-        r.sql = binary(x, x == xa.sql ? xa.prec : PrecAtom, op, y, y == xb.sql ? xb.prec : PrecAtom, PrecAdd);
+        r.sql = binary(x.first, x.second, op, y.first, y.second, PrecAdd);
         return r;
     }
     if (op == QLatin1String("*")) {
         r.type = money ? makeType(SqlType::Money) : decimalResult(p1 + p2 + 1, s1 + s2);
-        r.sql = QStringLiteral("__dmul(%1, %2, %3)").arg(A.sql, B.sql).arg(s1 + s2 - r.type.scale);
+        r.sql = QStringLiteral("__dmul(%1, %2, %3, %4)").arg(A.sql, B.sql).arg(s1 + s2 - r.type.scale).arg(formArgs(r.type));
         return r;
     }
     if (op == QLatin1String("/")) {
         r.type = money ? makeType(SqlType::Money)
                        : decimalResult(p1 - s1 + s2 + qMax(6, s1 + p2 + 1), qMax(6, s1 + p2 + 1));
-        r.sql = QStringLiteral("__ddiv(%1, %2, %3)").arg(A.sql, B.sql).arg(r.type.scale - s1 + s2);
+        r.sql = QStringLiteral("__ddiv(%1, %2, %3, %4)").arg(A.sql, B.sql).arg(r.type.scale - s1 + s2).arg(formArgs(r.type));
         return r;
     }
     if (op == QLatin1String("%")) {
         const int s = qMax(s1, s2);
         r.type = decimalResult(qMin(p1 - s1, p2 - s2) + s, s);
-        Typed xa = A, xb = B;
-        xa.type = isExactType(ca.type) ? ca : decimalType(p1, 0);
-        xb.type = isExactType(cb.type) ? cb : decimalType(p2, 0);
-        const TypeInfo target = decimalType(38, s);
-        r.sql = QStringLiteral("(%1 % __nz(%2))").arg(convert(xa, target), convert(xb, target));
+        r.sql = QStringLiteral("__dmod(%1, %2, %3)").arg(scaled(A, ca, s).first, scaled(B, cb, s).first, formArgs(r.type));
         return r;
     }
     raise(ErrSyntax, QStringLiteral("“%1”附近有语法错误。").arg(op));
@@ -1277,7 +1366,12 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
         if (t == SqlType::Null) {
             r.type = intType();
         }
-        r.sql = QStringLiteral("sum(%1%2)").arg(distinct, xs);
+        if (isExactType(t) && !isMoney(t))
+            r.sql = QStringLiteral("__dsum(%1%2)").arg(distinct, xs);
+        else if (isIntegerType(t))
+            r.sql = intOverflowCheck(QStringLiteral("sum(%1%2)").arg(distinct, xs), r.type);
+        else
+            r.sql = QStringLiteral("sum(%1%2)").arg(distinct, xs);
         return r;
     }
     if (n == QLatin1String("avg")) {
@@ -1289,8 +1383,9 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
                 r.type = makeType(SqlType::Money);
             else
                 r.type = decimalResult(38, qMax(x.type.scale, 6));
-            r.sql = QStringLiteral("__ddiv(sum(%1%2), count(%1%2), %3)")
-                        .arg(distinct, xs).arg(r.type.scale - x.type.scale);
+            r.sql = QStringLiteral("__ddiv(%4(%1%2), count(%1%2), %3, %5)")
+                        .arg(distinct, xs).arg(r.type.scale - x.type.scale)
+                        .arg(isMoney(t) ? QStringLiteral("sum") : QStringLiteral("__dsum"), formArgs(r.type));
         } else {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("avg(%1%2)").arg(distinct, xs);
@@ -1578,6 +1673,10 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         if (isTextType(r.type.type)) {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("abs(%1)").arg(convert(a[0], r.type));
+        } else if (isWideDecimal(r.type)) {
+            r.sql = QStringLiteral("__dabs(%1, 1)").arg(a[0].sql);
+        } else if (r.type.type == SqlType::Int || r.type.type == SqlType::BigInt) {
+            r.sql = intOverflowCheck(QStringLiteral("abs(%1)").arg(a[0].sql), r.type);
         } else {
             r.sql = QStringLiteral("abs(%1)").arg(a[0].sql);
         }
@@ -1593,9 +1692,10 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         const QString fn = a.size() > 2 ? asInt(a[2]) : QStringLiteral("0");
         r.type = x.type;
         if (isExactType(x.type.type)) {
-            r.sql = QStringLiteral("__dround(%1, %2, %3, %4)").arg(x.sql).arg(x.type.scale).arg(asInt(a[1]), fn);
             if (x.type.type == SqlType::Decimal || x.type.type == SqlType::Numeric)
                 r.type.precision = qMin(38, r.type.precision + 1);
+            r.sql = QStringLiteral("__dround(%1, %2, %3, %4, %5)").arg(x.sql).arg(x.type.scale).arg(asInt(a[1]), fn)
+                        .arg(isWideDecimal(r.type) ? 1 : 0);
         } else if (isIntegerType(x.type.type)) {
             r.sql = QStringLiteral("__iround(%1, %2, %3)").arg(x.sql, asInt(a[1]), fn);
         } else {
@@ -1609,10 +1709,11 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.type = a[0].type;
         if (isExactType(r.type.type)) {
             if (r.type.type == SqlType::Money || r.type.type == SqlType::SmallMoney) {
-                r.sql = QStringLiteral("(__dceil(%1, 4, %2) * 10000)").arg(a[0].sql).arg(up ? 1 : 0);
+                r.sql = QStringLiteral("(__dceil(%1, 4, %2, 0) * 10000)").arg(a[0].sql).arg(up ? 1 : 0);
             } else {
                 r.type = decimalType(r.type.precision, 0);
-                r.sql = QStringLiteral("__dceil(%1, %2, %3)").arg(a[0].sql).arg(a[0].type.scale).arg(up ? 1 : 0);
+                r.sql = QStringLiteral("__dceil(%1, %2, %3, %4)").arg(a[0].sql).arg(a[0].type.scale).arg(up ? 1 : 0)
+                            .arg(isWideDecimal(r.type) ? 1 : 0);
             }
         } else if (isIntegerType(r.type.type)) {
             r.sql = a[0].sql;
@@ -1632,7 +1733,7 @@ Typed Compiler::function(const Expr &e, Scope &scope)
             r.sql = QStringLiteral("CAST(%1 AS INTEGER)").arg(p);
         } else if (isExactType(a[0].type.type)) {
             r.type = decimalType(38, a[0].type.scale);
-            r.sql = QStringLiteral("__f2d(%1, %2)").arg(p).arg(a[0].type.scale);
+            r.sql = QStringLiteral("__f2d(%1, %2, %3)").arg(p).arg(a[0].type.scale).arg(formArgs(r.type));
         } else {
             r.type = f;
             r.sql = p;
@@ -1649,7 +1750,7 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         need(1, 1);
         r.type = a[0].type;
         if (isExactType(r.type.type))
-            r.sql = QStringLiteral("(__sign(%1) * %2)").arg(a[0].sql, pow10Sql(r.type.scale));
+            r.sql = QStringLiteral("__drs(__dsign(%1), 0, %2, %3)").arg(a[0].sql).arg(r.type.scale).arg(formArgs(r.type));
         else if (isTextType(r.type.type)) {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("__sign(%1)").arg(convert(a[0], r.type));
@@ -1752,9 +1853,17 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
                 x.sql = convert(x, makeType(SqlType::Float));
                 x.type = makeType(SqlType::Float);
             }
-            x.sql = QStringLiteral("(-%1)").arg(paren(x.sql, x.prec, PrecAtom));
+            // "- -5": two minus signs together would open a comment
+            if (isWideDecimal(x.type))
+                x.sql = QStringLiteral("__dneg(%1, 1)").arg(x.sql);
+            else if (x.type.type == SqlType::Int || x.type.type == SqlType::BigInt)
+                x.sql = intOverflowCheck(QStringLiteral("(- %1)").arg(paren(x.sql, x.prec, PrecAtom)), x.type);
+            else
+                x.sql = QStringLiteral("(- %1)").arg(paren(x.sql, x.prec, PrecAtom));
+            x.unchecked.clear();
         } else if (e.op == QLatin1String("~")) {
-            x.sql = QStringLiteral("(~%1)").arg(paren(x.sql, x.prec, PrecAtom));
+            x.sql = QStringLiteral("(~ %1)").arg(paren(x.sql, x.prec, PrecAtom));
+            x.unchecked.clear();
         }
         x.prec = PrecAtom;
         x.literal = false;
@@ -1832,10 +1941,9 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
             t = commonType(t, items.back().type);
         }
         if (isExactType(t.type)) {
-            int s = a.type.scale;
+            t = exactCover({a.type});
             for (const Typed &x : items)
-                s = qMax(s, isExactType(x.type.type) ? x.type.scale : 0);
-            t = decimalType(38, s);
+                t = exactCover({t, x.type});
         }
         QStringList parts;
         for (const Typed &x : items)
@@ -1857,7 +1965,8 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         const TypeInfo t = commonType(a.type, sub.columns[0].type);
         QString left = convert(a, t);
         QString right = sub.sql;
-        if (t.type != sub.columns[0].type.type || (isExactType(t.type) && t.scale != sub.columns[0].type.scale)) {
+        if (t.type != sub.columns[0].type.type ||
+            (isExactType(t.type) && (t.scale != sub.columns[0].type.scale || isWideDecimal(t) != isWideDecimal(sub.columns[0].type)))) {
             Typed inner = sub.items[0];
             inner.sql = QStringLiteral("c0");
             right = QStringLiteral("SELECT %1 FROM (%2)").arg(convert(inner, t), sub.sql);

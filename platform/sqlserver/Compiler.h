@@ -39,6 +39,10 @@ struct Typed
     // Binding strength of the SQL's top operator (100: atomic). Chains of one operator are
     // written without nested parentheses, which SQLite's parser limits to about 100 levels.
     int prec = 100;
+    // Integer arithmetic: the SQL before its overflow check, so that a chain of operators is
+    // checked once at its top (a+b+c is __irange(a + b + c, ...), not nested checks).
+    QString unchecked;
+    int uncheckedPrec = 100;
 };
 
 struct ScopeColumn

@@ -8,6 +8,8 @@
 
 namespace sqlserver {
 
+QString identityMaxSql(const TableMeta &t);
+
 namespace {
 
 QString storageAffinity(const TypeInfo &t)
@@ -570,23 +572,15 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
                     row[i].data = QString::fromUtf8(p, sqlite3_column_bytes(h, i));
                 } else if (ct == SQLITE_INTEGER && isExactType(k)) {
-                    // kept at the storage scale, given at the declared one
-                    Decimal d;
-                    d.units = sqlite3_column_int64(h, i);
-                    d.scale = storageType(columns[i].type).scale;
-                    if (d.scale < columns[i].type.scale) {
-                        d.units *= pow10i(columns[i].type.scale - d.scale);
-                        d.scale = columns[i].type.scale;
-                    }
+                    row[i].data = Decimal{sqlite3_column_int64(h, i), columns[i].type.scale};
+                } else if (ct == SQLITE_BLOB && isExactType(k)) {
+                    Decimal d{0, columns[i].type.scale};
+                    unitsFromWide(sqlite3_column_blob(h, i), sqlite3_column_bytes(h, i), &d.units);
                     row[i].data = d;
                 } else if (ct == SQLITE_INTEGER && isDateType(k)) {
                     row[i].data = dateTimeFromStored(sqlite3_column_int64(h, i));
                 } else {
-                    row[i] = fromStored(st.stored(i), storageType(columns[i].type));
-                    if (auto *d = std::get_if<Decimal>(&row[i].data); d && d->scale < columns[i].type.scale) {
-                        d->units *= pow10i(columns[i].type.scale - d->scale);
-                        d->scale = columns[i].type.scale;
-                    }
+                    row[i] = fromStored(st.stored(i), columns[i].type);
                 }
             }
             rs.rows.push_back(std::move(row));
@@ -822,7 +816,7 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     const qint64 n = runDml(QStringLiteral("INSERT INTO %1 (%2) %3").arg(t.qualified(), names.join(QStringLiteral(", ")), again.sql),
                             c, &t, QStringLiteral("INSERT"));
     if (t.identityColumn >= 0) {
-        SqlStmt mx(db, QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(t.columns[t.identityColumn].name), t.qualified()));
+        SqlStmt mx(db, identityMaxSql(t));
         if (mx.step() && !mx.isNull(0))
             catalog->setIdentityCurrent(t, mx.integer(0));
     }
@@ -833,6 +827,14 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
 
 // ---------------------------------------------------------------------------------------------
 // INSERT, UPDATE, DELETE
+
+// The largest identity value in a table, as an integer (a wide decimal's blob read back).
+QString identityMaxSql(const TableMeta &t)
+{
+    const ColumnMeta &m = t.columns[t.identityColumn];
+    const QString mx = QStringLiteral("max(%1)").arg(quoteId(m.name));
+    return QStringLiteral("SELECT %1 FROM %2").arg(isWideDecimal(m.type) ? QStringLiteral("__dtr(%1, 0, 0)").arg(mx) : mx, t.qualified());
+}
 
 TableMetaP Session::Impl::requireTable(const ObjectName &name)
 {
@@ -1056,7 +1058,8 @@ void Session::Impl::insert(const Stmt &s)
         const ColumnMeta &m = t->columns[i];
         if (m.identity) {
             extra << i;
-            extraSql << QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t)));
+            extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
+                                                : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
         } else if (!m.defaultText.isEmpty()) {
             extra << i;
             extraSql << defaultSql(i);
@@ -1166,7 +1169,7 @@ void Session::Impl::insert(const Stmt &s)
         n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     }
     if (explicitIdentity) {
-        SqlStmt mx(db, QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(t->columns[t->identityColumn].name), t->qualified()));
+        SqlStmt mx(db, identityMaxSql(*t));
         if (mx.step() && !mx.isNull(0) && mx.integer(0) > catalog->identityCurrent(*t))
             catalog->setIdentityCurrent(*t, mx.integer(0));
     }

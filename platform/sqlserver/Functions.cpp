@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cmath>
@@ -217,18 +218,37 @@ bool textToInteger(const QString &text, qint64 *out)
     return true;
 }
 
-bool textToUnits(const QString &text, int scale, qint64 *out)
+bool integerOverflowText(const QString &text, const QString &)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\s*[-+]?[0-9]+\\s*$"));
+    return digits.match(text).hasMatch();
+}
+
+QString integerOverflowMessage(const QString &text, const QString &type)
+{
+    return QStringLiteral("varchar 值 '%1' 的转换溢出了 %2 列。请使用更大的整数列。").arg(text.trimmed(), type);
+}
+
+void integerBounds(const QString &type, qint64 *lo, qint64 *hi)
+{
+    *lo = std::numeric_limits<qint64>::min();
+    *hi = std::numeric_limits<qint64>::max();
+    if (type == QLatin1String("int")) {
+        *lo = -2147483648LL;
+        *hi = 2147483647LL;
+    } else if (type == QLatin1String("smallint")) {
+        *lo = -32768;
+        *hi = 32767;
+    } else if (type == QLatin1String("tinyint")) {
+        *lo = 0;
+        *hi = 255;
+    }
+}
+
+bool textToUnits(const QString &text, int scale, __int128 *out)
 {
     Decimal d;
-    if (!Decimal::parse(text, &d))
-        return false;
-    __int128 u;
-    if (!rescale(d.units, d.scale, scale, &u))
-        return false;
-    if (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min())
-        return false;
-    *out = qint64(u);
-    return true;
+    return Decimal::parse(text, &d) && rescale(d.units, d.scale, scale, out);
 }
 
 bool textToFloat(const QString &text, double *out)
@@ -245,12 +265,9 @@ bool textToFloat(const QString &text, double *out)
     return true;
 }
 
-QString unitsToText(qint64 units, int scale)
+QString unitsToText(__int128 units, int scale)
 {
-    Decimal d;
-    d.units = units;
-    d.scale = scale;
-    return d.toString();
+    return Decimal{units, scale}.toString();
 }
 
 QString convertErrorText(const QString &value, const QString &fromType, const QString &toType)
@@ -355,92 +372,13 @@ static void fnFits(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, len <= n);
 }
 
-// __dmul(a, b, drop): a * b with `drop` scale digits removed (rounded)
-static void fnDmul(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const __int128 p = __int128(sqlite3_value_int64(argv[0])) * sqlite3_value_int64(argv[1]);
-    __int128 r;
-    const int drop = sqlite3_value_int(argv[2]);
-    if (!rescale(p, drop, 0, &r)) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    resultUnits(ctx, r);
-}
-
-// __ddiv(a, b, shift): a * 10^shift / b, rounded half away from zero
-static void fnDdiv(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const qint64 b = sqlite3_value_int64(argv[1]);
-    if (b == 0) {
-        resultError(ctx, ErrDivideByZero, QStringLiteral("遇到以零作除数错误。"));
-        return;
-    }
-    const int shift = sqlite3_value_int(argv[2]);
-    __int128 a = sqlite3_value_int64(argv[0]);
-    // one extra digit for the rounding
-    __int128 num;
-    if (!rescale(a, 0, shift + 1, &num)) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    __int128 q = num / b;
-    __int128 r;
-    rescale(q, 1, 0, &r);
-    resultUnits(ctx, r);
-}
-
-// __drs(a, from, to): rescale rounding half away from zero
-static void fnDrs(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    __int128 r;
-    if (!rescale(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]),
-                 sqlite3_value_int(argv[2]), &r)) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    resultUnits(ctx, r);
-}
-
-// __dtr(a, from, to): rescale truncating (to < from)
-static void fnDtr(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const int from = sqlite3_value_int(argv[1]), to = sqlite3_value_int(argv[2]);
-    __int128 v = sqlite3_value_int64(argv[0]);
-    if (to >= from) {
-        __int128 r;
-        if (!rescale(v, from, to, &r)) {
-            resultError(ctx, ErrOverflow, kOverflow);
-            return;
-        }
-        resultUnits(ctx, r);
-        return;
-    }
-    resultUnits(ctx, v / pow10i(from - to));
-}
-
-// __f2d(x, scale): float to units, rounded
-static void fnF2d(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const double x = sqlite3_value_double(argv[0]) * std::pow(10.0, sqlite3_value_int(argv[1]));
-    if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    sqlite3_result_int64(ctx, qint64(std::llround(x)));
-}
-
 static QString valueTypeName(sqlite3_value *) { return QStringLiteral("nvarchar"); }
 
 // __s2i(x): text to integer, error 245
-static void fnS2i(sqlite3_context *ctx, int, sqlite3_value **argv)
+static void fnS2i(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
+    const QString type = argc > 1 ? argText(argv[1]) : QStringLiteral("int");
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
         sqlite3_result_value(ctx, argv[0]);
         return;
@@ -448,20 +386,16 @@ static void fnS2i(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString s = argText(argv[0]);
     qint64 v;
     if (!textToInteger(s, &v)) {
-        resultError(ctx, ErrConvert, convertErrorText(s, valueTypeName(argv[0]), QStringLiteral("int")));
+        if (integerOverflowText(s, type))
+            resultError(ctx, 248, integerOverflowMessage(s, type));
+        else
+            resultError(ctx, ErrConvert, convertErrorText(s, valueTypeName(argv[0]), type));
         return;
     }
-    sqlite3_result_int64(ctx, v);
-}
-
-// __s2d(x, scale): text to decimal units, error 8114
-static void fnS2d(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    qint64 v;
-    if (!textToUnits(s, sqlite3_value_int(argv[1]), &v)) {
-        resultError(ctx, ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 numeric 时出错。"));
+    qint64 lo, hi;
+    integerBounds(type, &lo, &hi);
+    if (v < lo || v > hi) {
+        resultError(ctx, 248, integerOverflowMessage(s, type));
         return;
     }
     sqlite3_result_int64(ctx, v);
@@ -503,11 +437,16 @@ static void fnNtos(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int scale = sqlite3_value_int(argv[2]);
     switch (kind) {
     case 0: resultText(ctx, QString::number(sqlite3_value_int64(argv[0]))); return;
-    case 1: resultText(ctx, unitsToText(sqlite3_value_int64(argv[0]), scale)); return;
+    case 1: {
+        __int128 u = 0;
+        valueUnits(argv[0], &u);
+        resultText(ctx, unitsToText(u, scale));
+        return;
+    }
     case 2: {
         __int128 r;
         rescale(sqlite3_value_int64(argv[0]), 4, 2, &r);
-        resultText(ctx, unitsToText(qint64(r), 2));
+        resultText(ctx, unitsToText(r, 2));
         return;
     }
     default: resultText(ctx, floatToText(sqlite3_value_double(argv[0]))); return;
@@ -1046,50 +985,6 @@ static void fnIround(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultUnits(ctx, q * p);
 }
 
-// __dround(units, scale, n, trunc): decimal rounding, keeping the scale
-static void fnDround(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    const qint64 x = sqlite3_value_int64(argv[0]);
-    const int scale = sqlite3_value_int(argv[1]);
-    const int n = sqlite3_value_int(argv[2]);
-    const bool trunc = !argNull(argv[3]) && sqlite3_value_int(argv[3]) != 0;
-    if (n >= scale) {
-        sqlite3_result_int64(ctx, x);
-        return;
-    }
-    const int drop = scale - n;
-    if (drop > 36) {
-        sqlite3_result_int64(ctx, 0);
-        return;
-    }
-    const __int128 p = pow10i(drop);
-    __int128 q = x / p;
-    const __int128 r = x % p;
-    if (!trunc && (r < 0 ? -r : r) * 2 >= p)
-        q += x < 0 ? -1 : 1;
-    resultUnits(ctx, q * p);
-}
-
-// __dceil(units, scale, up): to whole units at scale 0
-static void fnDceil(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const qint64 x = sqlite3_value_int64(argv[0]);
-    const int scale = sqlite3_value_int(argv[1]);
-    const bool up = sqlite3_value_int(argv[2]) != 0;
-    const __int128 p = pow10i(scale);
-    __int128 q = x / p;
-    const __int128 r = x % p;
-    if (r != 0) {
-        if (up && x > 0)
-            ++q;
-        if (!up && x < 0)
-            --q;
-    }
-    resultUnits(ctx, q);
-}
-
 static void fnCeil(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
@@ -1212,11 +1107,18 @@ static void fnBit(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // __irange(x, lo, hi, type): integer range check for tinyint/smallint/int (error 220/8115)
-static void fnIrange(sqlite3_context *ctx, int, sqlite3_value **argv)
+static void fnIrange(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
     const qint64 x = sqlite3_value_int64(argv[0]);
-    if (x < sqlite3_value_int64(argv[1]) || x > sqlite3_value_int64(argv[2])) {
+    const bool outside = sqlite3_value_type(argv[0]) == SQLITE_FLOAT || x < sqlite3_value_int64(argv[1]) ||
+                         x > sqlite3_value_int64(argv[2]);
+    if (outside && argc > 4) {
+        resultError(ctx, sqlite3_value_int(argv[4]),
+                    QStringLiteral("将 expression 转换为数据类型 %1 时出现算术溢出错误。").arg(argText(argv[3])));
+        return;
+    }
+    if (outside) {
         resultError(ctx, 220, QStringLiteral("数据类型 %1 的算术溢出错误，值 = %2。")
                                   .arg(argText(argv[3])).arg(x));
         return;
@@ -1333,10 +1235,8 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
     static const F fns[] = {
         {"__like", 2, fnLike, true},       {"__like", 3, fnLike, true},
         {"__err", 2, fnErr, false},        {"__nz", 1, fnNz, true},
-        {"__fits", 3, fnFits, true},       {"__dmul", 3, fnDmul, true},
-        {"__ddiv", 3, fnDdiv, true},       {"__drs", 3, fnDrs, true},
-        {"__dtr", 3, fnDtr, true},         {"__f2d", 2, fnF2d, true},
-        {"__s2i", 1, fnS2i, true},         {"__s2d", 2, fnS2d, true},
+        {"__fits", 3, fnFits, true},       {"__s2i", 1, fnS2i, true},
+        {"__s2i", 2, fnS2i, true},
         {"__s2f", 1, fnS2f, true},         {"__s2dt", 1, fnS2dt, true},
         {"__ntos", 3, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
         {"__dtcheck", 1, fnDtCheck, true}, {"__dtadd", 3, fnDtAdd, true},
@@ -1354,20 +1254,21 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
         {"__str", 3, fnStr, true},         {"__char", 1, fnChar, true},
         {"__nchar", 1, fnNchar, true},     {"__ascii", 1, fnAscii, true},
         {"__unicode", 1, fnUnicode, true}, {"__fround", 3, fnFround, true},
-        {"__iround", 3, fnIround, true},   {"__dround", 4, fnDround, true},
-        {"__dceil", 3, fnDceil, true},     {"__ceil", 1, fnCeil, true},
+        {"__iround", 3, fnIround, true},   {"__ceil", 1, fnCeil, true},
         {"__floor", 1, fnFloor, true},     {"__power", 2, fnPower, true},
         {"__sqrt", 1, fnSqrt, true},       {"__sign", 1, fnSign, true},
         {"__rand", 0, fnRand, false},      {"__rand", 1, fnRand, false},
         {"__newid", 0, fnNewId, false},    {"__isdate", 1, fnIsDate, true},
         {"__isnumeric", 1, fnIsNumeric, true}, {"__pad", 2, fnPad, true},
         {"__bit", 1, fnBit, true},         {"__irange", 4, fnIrange, true},
+        {"__irange", 5, fnIrange, true},
         {"__bintext", 1, fnBinText, true}, {"__toblob", 1, fnToBlob, true},
     };
     for (const F &f : fns)
         sqlite3_create_function_v2(db, f.name, f.args,
                                    SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0),
                                    nullptr, f.fn, nullptr, nullptr, nullptr);
+    registerDecimalFunctions(db);
     sqlite3_create_function_v2(db, "__single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                singleStep, singleFinal, nullptr);
     sqlite3_create_function_v2(db, "__ident", 1, SQLITE_UTF8, host, fnIdent, nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace sqlserver {
 
@@ -22,6 +23,10 @@ public:
 };
 
 void registerFunctions(sqlite3 *db, FunctionHost *host);
+void registerDecimalFunctions(sqlite3 *db); // exact arithmetic (DecimalFunctions.cpp)
+
+// The units of an exact value in either storage form (int64 units or a wide decimal's blob).
+bool valueUnits(sqlite3_value *v, __int128 *out);
 
 // Text comparison by the server's collation: case-insensitive, trailing blanks ignored,
 // Chinese by pinyin after digits and Latin letters.
@@ -32,9 +37,14 @@ bool likeMatch(const QString &value, const QString &pattern, QChar escape = QCha
 
 // Conversions shared by the translator (constants) and the functions (rows).
 bool textToInteger(const QString &text, qint64 *out);
-bool textToUnits(const QString &text, int scale, qint64 *out); // decimal text to units
+// A text of digits that fits no integer type (or not `type`) is error 248, not 245.
+bool integerOverflowText(const QString &text, const QString &type);
+QString integerOverflowMessage(const QString &text, const QString &type);
+void integerBounds(const QString &type, qint64 *lo, qint64 *hi); // by the type's name
+bool textToUnits(const QString &text, int scale, __int128 *out); // decimal text to units
 bool textToFloat(const QString &text, double *out);
-QString unitsToText(qint64 units, int scale);
+bool doubleToUnits(double x, int scale, __int128 *out); // rounded; false past 38 digits
+QString unitsToText(__int128 units, int scale);
 QString convertErrorText(const QString &value, const QString &fromType, const QString &toType);
 
 } // namespace sqlserver

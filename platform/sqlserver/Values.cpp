@@ -153,11 +153,35 @@ TypeInfo nvarcharType(int length) { return makeType(SqlType::NVarChar, length); 
 
 TypeInfo storageType(const TypeInfo &declared)
 {
-    TypeInfo t = declared;
-    if ((t.type == SqlType::Decimal || t.type == SqlType::Numeric) && t.precision > kMaxStoredPrecision &&
-        t.scale > 8)
-        t.scale = 8;
-    return t;
+    return declared;
+}
+
+bool isWideDecimal(const TypeInfo &t)
+{
+    return (t.type == SqlType::Decimal || t.type == SqlType::Numeric) && t.precision > kMaxNarrowPrecision;
+}
+
+QByteArray wideBlob(__int128 units)
+{
+    unsigned __int128 x = (unsigned __int128)units ^ ((unsigned __int128)1 << 127);
+    QByteArray b(16, Qt::Uninitialized);
+    for (int i = 15; i >= 0; --i) {
+        b[i] = char(uchar(x & 0xff));
+        x >>= 8;
+    }
+    return b;
+}
+
+bool unitsFromWide(const void *bytes, int size, __int128 *units)
+{
+    if (size != 16)
+        return false;
+    const auto *p = static_cast<const uchar *>(bytes);
+    unsigned __int128 x = 0;
+    for (int i = 0; i < 16; ++i)
+        x = (x << 8) | p[i];
+    *units = (__int128)(x ^ ((unsigned __int128)1 << 127));
+    return true;
 }
 
 bool typeFromName(const QString &name, TypeInfo *out)
@@ -238,121 +262,6 @@ QString TypeInfo::name() const
 
 // ---------------------------------------------------------------------------------------------
 // Decimal
-
-__int128 pow10i(int n)
-{
-    __int128 r = 1;
-    for (int i = 0; i < n; ++i)
-        r *= 10;
-    return r;
-}
-
-bool rescale(__int128 units, int from, int to, __int128 *out)
-{
-    if (to == from) {
-        *out = units;
-        return true;
-    }
-    if (to > from) {
-        const int d = to - from;
-        if (d > 38)
-            return false;
-        const __int128 p = pow10i(d);
-        const __int128 limit = pow10i(38);
-        if (units > limit / p || units < -limit / p)
-            return false;
-        *out = units * p;
-        return true;
-    }
-    const int d = from - to;
-    if (d > 38) {
-        *out = 0;
-        return true;
-    }
-    const __int128 p = pow10i(d);
-    __int128 q = units / p;
-    __int128 r = units % p;
-    if (r < 0)
-        r = -r;
-    if (r * 2 >= p)
-        q += units < 0 ? -1 : 1;
-    *out = q;
-    return true;
-}
-
-QString int128ToString(__int128 v)
-{
-    if (v == 0)
-        return QStringLiteral("0");
-    const bool neg = v < 0;
-    unsigned __int128 u = neg ? (unsigned __int128)(-(v + 1)) + 1 : (unsigned __int128)v;
-    char buf[64];
-    int i = 63;
-    buf[i] = 0;
-    while (u > 0) {
-        buf[--i] = char('0' + int(u % 10));
-        u /= 10;
-    }
-    if (neg)
-        buf[--i] = '-';
-    return QString::fromLatin1(buf + i);
-}
-
-QString Decimal::toString() const
-{
-    const bool neg = units < 0;
-    __int128 a = neg ? -units : units;
-    QString digits = int128ToString(a);
-    if (scale > 0) {
-        while (digits.size() <= scale)
-            digits.prepend(u'0');
-        digits.insert(digits.size() - scale, u'.');
-    }
-    if (neg)
-        digits.prepend(u'-');
-    return digits;
-}
-
-double Decimal::toDouble() const
-{
-    return double(units) / std::pow(10.0, scale);
-}
-
-bool Decimal::parse(const QString &text, Decimal *out)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        neg = t[i] == u'-';
-        ++i;
-    }
-    __int128 units = 0;
-    int scale = 0;
-    int digits = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u'.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return false;
-        if (digits >= 38)
-            return false;
-        units = units * 10 + (c.unicode() - '0');
-        if (units != 0 || point)
-            ++digits;
-        if (point)
-            ++scale;
-    }
-    if (digits == 0 && scale == 0 && !t.contains(QRegularExpression(QStringLiteral("[0-9]"))))
-        return false;
-    out->units = neg ? -units : units;
-    out->scale = scale;
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Dates
