@@ -87,6 +87,7 @@ TypeInfo exactCover(std::initializer_list<TypeInfo> types)
     return decimalResult(qMax(1, whole + s), s);
 }
 
+const QString kDateOutOfRange = QStringLiteral("从 varchar 数据类型到 datetime 数据类型的转换产生一个超出范围的值。");
 const QString kNumericOverflow = QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。");
 
 bool fitsPrecision(__int128 u, const TypeInfo &t)
@@ -202,6 +203,12 @@ Stored toStored(const Value &v, const TypeInfo &t)
                 return qint64(x != 0);
             raise(ErrConvert, convertErrorText(*s, QStringLiteral("varchar"), t.name()));
         }
+        if (isMoney(ty)) {
+            __int128 x;
+            if (textToMoney(*s, &x))
+                return toStored(Value{Decimal{x, 4}}, t);
+            raise(235, QStringLiteral("无法将 char 值转换为 money。该 char 值的语法有误。"));
+        }
         if (isExactType(ty)) {
             __int128 x;
             if (textToUnits(*s, t.scale, &x))
@@ -216,8 +223,11 @@ Stored toStored(const Value &v, const TypeInfo &t)
         }
         if (isDateType(ty)) {
             qint64 x;
-            if (parseDateTimeText(*s, &x))
-                return x;
+            bool outOfRange = false;
+            if (parseDateTimeText(*s, &x, -1, &outOfRange))
+                return ty == SqlType::SmallDateTime ? (x + 9000) / 18000 * 18000 : x;
+            if (outOfRange)
+                raise(242, kDateOutOfRange);
             raise(ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
         }
         if (isBinaryType(ty))
@@ -440,6 +450,14 @@ static QString intOverflowCheck(const QString &x, const TypeInfo &t)
         .arg(int(ErrOverflow));
 }
 
+// A number as text (__ntos kinds); into a text of a length, "*" or 8115 when it does not fit.
+static QString numberText(const QString &x, int kind, int scale, const TypeInfo &to, bool assign)
+{
+    if (to.length > 0 && !assign && to.type != SqlType::Text && to.type != SqlType::NText)
+        return QStringLiteral("__ntos(%1, %2, %3, %4, %5)").arg(x).arg(kind).arg(scale).arg(to.length).arg(isUnicodeType(to.type) ? 1 : 0);
+    return QStringLiteral("__ntos(%1, %2, %3)").arg(x).arg(kind).arg(scale);
+}
+
 QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool assign)
 {
     const SqlType f = from.type.type, t = to.type;
@@ -482,10 +500,8 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
             return QStringLiteral("CAST(%1 AS REAL)").arg(x);
         if (isDateType(t))
             return QStringLiteral("__dtcheck(%1 * %2)").arg(x).arg(kTicksPerDay);
-        if (isTextType(t)) {
-            const QString s = QStringLiteral("__ntos(%1, 0, 0)").arg(x);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
-        }
+        if (isTextType(t))
+            return numberText(x, 0, 0, to, assign);
         if (isBinaryType(t))
             return QStringLiteral("__toblob(%1)").arg(x);
     }
@@ -513,8 +529,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
                           : QStringLiteral("(CAST(%1 AS REAL) / %2.0)").arg(x, pow10Sql(s));
         if (isTextType(t)) {
             const bool money = f == SqlType::Money || f == SqlType::SmallMoney;
-            QString r = QStringLiteral("__ntos(%1, %2, %3)").arg(x).arg(money && style != 2 ? 2 : 1).arg(s);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(r).arg(to.length) : r;
+            return numberText(x, money ? (style == 2 ? 1 : style == 1 ? 4 : 2) : 1, s, to, assign);
         }
         if (isDateType(t))
             return QStringLiteral("__dtcheck(CAST(round(__d2f(%1, %2) * %3) AS INTEGER))")
@@ -529,10 +544,8 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
             return intRange(QStringLiteral("CAST(%1 AS INTEGER)").arg(x), to);
         if (isExactType(t))
             return QStringLiteral("__f2d(%1, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
-        if (isTextType(t)) {
-            const QString s = QStringLiteral("__ntos(%1, 3, 0)").arg(x);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
-        }
+        if (isTextType(t))
+            return numberText(x, 3, 0, to, assign);
         if (isDateType(t))
             return QStringLiteral("__dtcheck(CAST(round(%1 * %2) AS INTEGER))").arg(x).arg(kTicksPerDay);
     }
@@ -567,12 +580,16 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
             return QStringLiteral("__bit(%1)").arg(x);
         if (isIntegerType(t))
             return QStringLiteral("__s2i(%1, '%2')").arg(x, to.name());
+        if (isMoney(t))
+            return QStringLiteral("__s2m(%1)").arg(x);
         if (isExactType(t))
             return QStringLiteral("__s2d(%1, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
         if (isFloatType(t))
             return QStringLiteral("__s2f(%1)").arg(x);
-        if (isDateType(t))
-            return QStringLiteral("__s2dt(%1)").arg(x);
+        if (isDateType(t)) {
+            const QString d = QStringLiteral("__s2dt(%1, %2)").arg(x).arg(styleDateOrder(style));
+            return t == SqlType::SmallDateTime ? QStringLiteral("((%1 + 9000) / 18000 * 18000)").arg(d) : d;
+        }
         if (isBinaryType(t))
             return QStringLiteral("__toblob(%1)").arg(x);
     }
@@ -976,7 +993,7 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
         // a plain column is reported as declared; an expression as computed
         ci.type = plain ? it.base.type : types[k];
         ci.nullable = true;
-        if (single && it.isColumn)
+        if (single && (it.isColumn || it.keepsNullability))
             ci.nullable = it.nullable;
         if (!plain) {
             ci.baseTable.clear();
@@ -1444,6 +1461,7 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.type = a[0].type.type == SqlType::Null ? a[1].type : a[0].type;
         r.sql = QStringLiteral("ifnull(%1, %2)").arg(convert(a[0], r.type), convert(a[1], r.type));
         r.nullable = a[1].nullable;
+        r.keepsNullability = true;
         return r;
     }
     if (n == QLatin1String("coalesce")) {
@@ -1912,9 +1930,13 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         Typed r;
         r.type = makeType(SqlType::Bit);
         r.aggregate = a.aggregate;
-        QString sql = e.args.size() > 2
-                          ? QStringLiteral("__like(%1, %2, %3)").arg(text(a), text(p), text(expr(*e.args[2], scope)))
-                          : QStringLiteral("__like(%1, %2)").arg(text(a), text(p));
+        Typed esc;
+        if (e.args.size() > 2)
+            esc = expr(*e.args[2], scope);
+        const bool unicode = isUnicodeType(a.type.type) || isUnicodeType(p.type.type) || isUnicodeType(esc.type.type);
+        QString sql = QStringLiteral("__like(%1, %2, %3, %4)")
+                          .arg(text(a), text(p), e.args.size() > 2 ? text(esc) : QStringLiteral("NULL"))
+                          .arg(unicode ? 1 : 0);
         r.sql = e.negated ? QStringLiteral("(NOT %1)").arg(sql) : sql;
         return r;
     }

@@ -43,6 +43,7 @@ struct Typed
     // checked once at its top (a+b+c is __irange(a + b + c, ...), not nested checks).
     QString unchecked;
     int uncheckedPrec = 100;
+    bool keepsNullability = false; // ISNULL(x, y): a SELECT INTO column takes y's nullability
 };
 
 struct ScopeColumn

@@ -329,6 +329,19 @@ void fnS2d(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultUnits(ctx, r, argv, 2);
 }
 
+// __s2m(x): text to money units, a currency sign and grouping commas allowed
+void fnS2m(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    NULL_ARGS_GIVE_NULL(1)
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    __int128 r;
+    if (!textToMoney(p ? QString::fromUtf8(p, sqlite3_value_bytes(argv[0])) : QString(), &r)) {
+        resultError(ctx, 235, QStringLiteral("无法将 char 值转换为 money。该 char 值的语法有误。"));
+        return;
+    }
+    resultUnits(ctx, r, 0, false);
+}
+
 // __dround(units, scale, n, trunc, wide): decimal rounding, keeping the scale
 void fnDround(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -511,7 +524,7 @@ void registerDecimalFunctions(sqlite3 *db)
         {"__dmod", 4, fnDmod},   {"__dneg", 2, fnDneg},   {"__dabs", 2, fnDabs},
         {"__dsign", 1, fnDsign}, {"__d2f", 2, fnD2f},     {"__f2d", 4, fnF2d},
         {"__s2d", 4, fnS2d},     {"__dround", 5, fnDround}, {"__dceil", 4, fnDceil},
-        {"__div", 2, fnDiv},     {"__mod", 2, fnMod},
+        {"__div", 2, fnDiv},     {"__mod", 2, fnMod},     {"__s2m", 1, fnS2m},
     };
     for (const F &f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

@@ -8,6 +8,7 @@
 
 namespace sqlserver {
 
+QString nullKeyIndexSql(const TableMeta &t, const QString &sqlName, const QString &key, const QStringList &columns);
 QString identityMaxSql(const TableMeta &t);
 
 namespace {
@@ -474,6 +475,14 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
                         QStringLiteral("%1 语句与 CHECK 约束\"%2\"冲突。该冲突发生于数据库\"%3\"，表\"%4\"。")
                             .arg(verb.isEmpty() ? QStringLiteral("INSERT") : verb, name, dbName,
                                  target ? target->schema + u'.' + target->name : QString()));
+    }
+    if (m.startsWith(QLatin1String("UNIQUE constraint failed: index '__nulls:")) && target) {
+        const QString key = m.section(u':', 2, 2);
+        const QString obj = target->schema + u'.' + target->name;
+        for (const IndexMeta &x : target->indexes)
+            if (x.unique && x.name == key)
+                return SqlError(2601, 14, QStringLiteral("不能在具有唯一索引“%2”的对象“%1”中插入重复键的行。").arg(obj, key));
+        return SqlError(ErrDuplicateKey, 14, QStringLiteral("违反了 UNIQUE KEY 约束“%1”。不能在对象“%2”中插入重复键。").arg(key, obj));
     }
     if (m.startsWith(QLatin1String("UNIQUE constraint failed: "))) {
         QStringList cols;
@@ -1375,7 +1384,32 @@ QString Session::Impl::tableDdl(const TableMeta &t, const QString &sqlName)
             parts << QStringLiteral("CONSTRAINT %1 CHECK ((%2) IS NOT 0)").arg(quoteId(k.name), cond.sql);
         }
     }
-    return QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));
+    for (const ConstraintMeta &k : t.constraints)
+        if (k.kind == QLatin1String("UQ"))
+            sql += nullKeyIndexSql(t, sqlName, k.name, k.columns);
+    return sql;
+}
+
+// SQLite lets a unique key hold any number of NULLs; the server counts NULL as one value. A
+// partial unique index over the rows with a NULL in the key holds that (its name tells the
+// error which constraint or index it stands for).
+QString nullKeyIndexSql(const TableMeta &t, const QString &sqlName, const QString &key, const QStringList &columns)
+{
+    QStringList exprs, nulls;
+    bool nullable = false;
+    for (const QString &c : columns) {
+        const int i = t.columnIndex(c);
+        if (i >= 0 && t.columns[i].nullable)
+            nullable = true;
+        exprs << QStringLiteral("coalesce(%1, X'00')").arg(quoteId(c));
+        nulls << QStringLiteral("%1 IS NULL").arg(quoteId(c));
+    }
+    if (!nullable)
+        return QString();
+    return QStringLiteral("; CREATE UNIQUE INDEX %1.%2 ON %3 (%4) WHERE %5")
+        .arg(quoteId(t.db), quoteId(QStringLiteral("__nulls:") + key + u':' + sqlName), quoteId(sqlName),
+             exprs.join(QStringLiteral(", ")), nulls.join(QStringLiteral(" OR ")));
 }
 
 TableMeta Session::Impl::tableFromDefs(const Stmt &s)
@@ -1527,7 +1561,8 @@ void Session::Impl::createIndexes(const TableMeta &t)
             cols << quoteId(c);
         execSql(db, QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
                         .arg(x.unique ? QStringLiteral("UNIQUE ") : QString(), quoteId(t.db),
-                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", "))));
+                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", ")))
+                    + (x.unique ? nullKeyIndexSql(t, t.sqlName, x.name, x.columns) : QString()));
     }
 }
 
@@ -1691,7 +1726,8 @@ void Session::Impl::createIndex(const Stmt &s)
     try {
         execSql(db, QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
                         .arg(x.unique ? QStringLiteral("UNIQUE ") : QString(), quoteId(t.db),
-                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", "))));
+                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", ")))
+                    + (x.unique ? nullKeyIndexSql(t, t.sqlName, x.name, x.columns) : QString()));
     } catch (const SqlError &e) {
         if (e.message().contains(QLatin1String("UNIQUE")))
             raise(1505, QStringLiteral("因为发现对象名称“%1”和索引名称“%2”有重复的键，所以 CREATE UNIQUE INDEX 语句终止。").arg(t.schema + u'.' + t.name, x.name));
@@ -1715,7 +1751,9 @@ void Session::Impl::dropIndex(const Stmt &s)
                 found = i;
         if (found < 0)
             raise(3701, QStringLiteral("无法对 索引 '%1' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(n.text()));
-        execSql(db, QStringLiteral("DROP INDEX %1.%2").arg(quoteId(t.db), quoteId(t.sqlName + u'.' + t.indexes[found].name)));
+        execSql(db, QStringLiteral("DROP INDEX %1.%2; DROP INDEX IF EXISTS %1.%3")
+                        .arg(quoteId(t.db), quoteId(t.sqlName + u'.' + t.indexes[found].name),
+                             quoteId(QStringLiteral("__nulls:") + t.indexes[found].name + u':' + t.sqlName)));
         t.indexes.remove(found);
         catalog->save(t);
     }

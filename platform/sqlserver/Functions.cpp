@@ -127,7 +127,7 @@ static bool charEqual(QChar a, QChar b)
 // ---------------------------------------------------------------------------------------------
 // LIKE
 
-static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc)
+static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc, bool blanksCount)
 {
     while (pi < p.size()) {
         const QChar c = p[pi];
@@ -144,7 +144,7 @@ static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc
             if (pi == p.size())
                 return true;
             for (int k = vi; k <= v.size(); ++k)
-                if (likeAt(v, k, p, pi, esc))
+                if (likeAt(v, k, p, pi, esc, blanksCount))
                     return true;
             return false;
         }
@@ -189,15 +189,15 @@ static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc
         ++vi;
         ++pi;
     }
-    // trailing blanks of the value do not spoil a match
-    while (vi < v.size() && v[vi] == u' ')
+    // trailing blanks of a non-Unicode value do not spoil a match
+    while (!blanksCount && vi < v.size() && v[vi] == u' ')
         ++vi;
     return vi == v.size();
 }
 
-bool likeMatch(const QString &value, const QString &pattern, QChar escape)
+bool likeMatch(const QString &value, const QString &pattern, QChar escape, bool unicode)
 {
-    return likeAt(value, 0, pattern, 0, escape);
+    return likeAt(value, 0, pattern, 0, escape, unicode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,6 +243,31 @@ void integerBounds(const QString &type, qint64 *lo, qint64 *hi)
         *lo = 0;
         *hi = 255;
     }
+}
+
+bool textToMoney(const QString &text, __int128 *units)
+{
+    QString t = text.trimmed();
+    QString sign;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        sign = t.left(1);
+        t = t.mid(1).trimmed();
+    }
+    static const QString currency = QStringLiteral("$¥￥€£");
+    if (!t.isEmpty() && currency.contains(t[0]))
+        t = t.mid(1).trimmed();
+    if (sign.isEmpty() && (t.startsWith(u'-') || t.startsWith(u'+'))) {
+        sign = t.left(1);
+        t = t.mid(1);
+    }
+    // grouping commas only before the point
+    const qsizetype point = t.indexOf(u'.');
+    if (t.indexOf(u',', point < 0 ? 0 : point) >= 0 && point >= 0)
+        return false;
+    if (t.startsWith(u','))
+        return false;
+    t.remove(u',');
+    return textToUnits(sign + t, 4, units);
 }
 
 bool textToUnits(const QString &text, int scale, __int128 *out)
@@ -331,7 +356,8 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (!e.isEmpty())
             esc = e[0];
     }
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+    const bool unicode = argc > 3 && sqlite3_value_int(argv[3]) != 0;
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc, unicode) ? 1 : 0);
 }
 
 // __err(number, message): raises
@@ -413,8 +439,9 @@ static void fnS2f(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, v);
 }
 
-// __s2dt(x): text to stored datetime, error 241
-static void fnS2dt(sqlite3_context *ctx, int, sqlite3_value **argv)
+// __s2dt(x [, order]): text to stored datetime, error 241 (242 for a well-formed date out of
+// the range); order: a DateOrder of a CONVERT style, -1 for the session's
+static void fnS2dt(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
@@ -422,35 +449,66 @@ static void fnS2dt(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     qint64 v;
-    if (!parseDateTimeText(argText(argv[0]), &v)) {
-        resultError(ctx, ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
+    bool outOfRange = false;
+    if (!parseDateTimeText(argText(argv[0]), &v, argc > 1 ? sqlite3_value_int(argv[1]) : -1, &outOfRange)) {
+        if (outOfRange)
+            resultError(ctx, 242, QStringLiteral("从 varchar 数据类型到 datetime 数据类型的转换产生一个超出范围的值。"));
+        else
+            resultError(ctx, ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
         return;
     }
     sqlite3_result_int64(ctx, v);
 }
 
-// __ntos(x, kind, scale): number to text: kind 0 integer, 1 decimal, 2 money, 3 float
-static void fnNtos(sqlite3_context *ctx, int, sqlite3_value **argv)
+// Money as style 1 writes it: thousands grouped, two places.
+static QString groupedMoney(__int128 units4)
+{
+    __int128 r;
+    rescale(units4, 4, 2, &r);
+    QString t = unitsToText(r < 0 ? -r : r, 2);
+    for (int i = int(t.indexOf(u'.')) - 3; i > 0; i -= 3)
+        t.insert(i, u',');
+    return r < 0 ? u'-' + t : t;
+}
+
+// __ntos(x, kind, scale [, length, unicode]): number to text: kind 0 integer, 1 decimal,
+// 2 money, 3 float, 4 money with grouped thousands. With a length, a text that does not fit
+// is "*" for an integer or float going to char/varchar, and error 8115 otherwise.
+static void fnNtos(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
     const int kind = sqlite3_value_int(argv[1]);
     const int scale = sqlite3_value_int(argv[2]);
+    QString text;
     switch (kind) {
-    case 0: resultText(ctx, QString::number(sqlite3_value_int64(argv[0]))); return;
+    case 0: text = QString::number(sqlite3_value_int64(argv[0])); break;
     case 1: {
         __int128 u = 0;
         valueUnits(argv[0], &u);
-        resultText(ctx, unitsToText(u, scale));
-        return;
+        text = unitsToText(u, scale);
+        break;
     }
     case 2: {
         __int128 r;
         rescale(sqlite3_value_int64(argv[0]), 4, 2, &r);
-        resultText(ctx, unitsToText(r, 2));
+        text = unitsToText(r, 2);
+        break;
+    }
+    case 4: text = groupedMoney(sqlite3_value_int64(argv[0])); break;
+    default: text = floatToText(sqlite3_value_double(argv[0])); break;
+    }
+    if (argc > 3 && text.size() > sqlite3_value_int(argv[3])) {
+        const bool unicode = argc > 4 && sqlite3_value_int(argv[4]) != 0;
+        if ((kind == 0 || kind == 3) && !unicode) {
+            resultText(ctx, QStringLiteral("*"));
+            return;
+        }
+        resultError(ctx, ErrOverflow, QStringLiteral("将 %1 转换为数据类型 %2 时出现算术溢出错误。")
+                                          .arg(kind == 0 ? QStringLiteral("expression") : QStringLiteral("numeric"),
+                                               unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar")));
         return;
     }
-    default: resultText(ctx, floatToText(sqlite3_value_double(argv[0]))); return;
-    }
+    resultText(ctx, text);
 }
 
 // __dt2s(x, style)
@@ -1062,13 +1120,13 @@ static void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int(ctx, 1);
         return;
     }
-    QString s = argText(argv[0]).trimmed();
-    s.remove(u',');
-    if (s.startsWith(u'$') || s.startsWith(u'¥'))
-        s = s.mid(1);
-    double v;
-    bool ok = !s.isEmpty() && s != QLatin1String("+") && s != QLatin1String("-") &&
-              s != QLatin1String(".") && textToFloat(s, &v);
+    // a text money or float accepts: a currency sign and grouping commas, or an exponent (e or
+    // d); a sign, a point or a currency sign alone counts too, as on the server
+    static const QRegularExpression money(QStringLiteral(
+        "^[$¥￥€£]?[+-]?[$¥￥€£]?[0-9,]*\\.?[0-9]*$"));
+    static const QRegularExpression real(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)[eEdD][+-]?[0-9]+$"));
+    const QString s = argText(argv[0]).trimmed();
+    const bool ok = !s.isEmpty() && (money.match(s).hasMatch() || real.match(s).hasMatch());
     sqlite3_result_int(ctx, ok ? 1 : 0);
 }
 
@@ -1234,11 +1292,13 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
     };
     static const F fns[] = {
         {"__like", 2, fnLike, true},       {"__like", 3, fnLike, true},
+        {"__like", 4, fnLike, true},
         {"__err", 2, fnErr, false},        {"__nz", 1, fnNz, true},
         {"__fits", 3, fnFits, true},       {"__s2i", 1, fnS2i, true},
         {"__s2i", 2, fnS2i, true},
         {"__s2f", 1, fnS2f, true},         {"__s2dt", 1, fnS2dt, true},
-        {"__ntos", 3, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
+        {"__s2dt", 2, fnS2dt, true},
+        {"__ntos", 3, fnNtos, true},       {"__ntos", 5, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
         {"__dtcheck", 1, fnDtCheck, true}, {"__dtadd", 3, fnDtAdd, true},
         {"__dtdiff", 3, fnDtDiff, true},   {"__dtpart", 2, fnDtPart, true},
         {"__dtname", 2, fnDtName, true},   {"__getdate", 0, fnGetDate, false},

@@ -32,8 +32,9 @@ bool valueUnits(sqlite3_value *v, __int128 *out);
 // Chinese by pinyin after digits and Latin letters.
 int collateCompare(const QString &a, const QString &b);
 
-// LIKE with %, _, [set], [^set] under the same collation.
-bool likeMatch(const QString &value, const QString &pattern, QChar escape = QChar());
+// LIKE with %, _, [set], [^set] under the same collation. Trailing blanks of the value count
+// when any operand is Unicode (nchar, nvarchar, ntext), as on the server.
+bool likeMatch(const QString &value, const QString &pattern, QChar escape = QChar(), bool unicode = false);
 
 // Conversions shared by the translator (constants) and the functions (rows).
 bool textToInteger(const QString &text, qint64 *out);
@@ -42,6 +43,7 @@ bool integerOverflowText(const QString &text, const QString &type);
 QString integerOverflowMessage(const QString &text, const QString &type);
 void integerBounds(const QString &type, qint64 *lo, qint64 *hi); // by the type's name
 bool textToUnits(const QString &text, int scale, __int128 *out); // decimal text to units
+bool textToMoney(const QString &text, __int128 *units); // "$1,234.50": a currency sign, grouping commas
 bool textToFloat(const QString &text, double *out);
 bool doubleToUnits(double x, int scale, __int128 *out); // rounded; false past 38 digits
 QString unitsToText(__int128 units, int scale);

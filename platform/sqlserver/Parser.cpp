@@ -1,5 +1,7 @@
 #include "Parser.h"
 
+#include "text/Cp936.h"
+
 #include "ServerStatements.h"
 #include "Values.h"
 
@@ -666,7 +668,9 @@ private:
         return s;
     }
 
-    TypeInfo dataType()
+    // defaultLength: of a char, varchar, nchar, nvarchar, binary or varbinary without one (1 in
+    // a declaration, 30 in CAST and CONVERT)
+    TypeInfo dataType(int defaultLength = 1)
     {
         const Token &t = peek();
         if (!(t.kind == Tok::Ident || t.kind == Tok::QuotedId))
@@ -742,7 +746,7 @@ private:
             case SqlType::Binary:
             case SqlType::VarBinary:
                 if (ti.length == 0)
-                    ti.length = 1;
+                    ti.length = defaultLength;
                 break;
             default:
                 break;
@@ -1186,6 +1190,12 @@ private:
     QueryP query()
     {
         Depth d(this);
+        struct Nesting
+        {
+            int &n;
+            explicit Nesting(int &x) : n(x) { ++n; }
+            ~Nesting() { --n; }
+        } nesting(m_queryNesting);
         auto q = std::make_shared<Query>();
         queryTerm(q.get());
         int n = 0;
@@ -1269,8 +1279,12 @@ private:
         do {
             c.items.push_back(selectItem());
         } while (acceptOp(","));
-        if (accept("into"))
+        if (peek().is("into")) {
+            if (m_queryNesting > 1) // SELECT INTO only at the top of a statement
+                raise(ErrSyntaxKeyword, QStringLiteral("关键字 'into' 附近有语法错误。"));
+            next();
             c.into = objectName();
+        }
         if (accept("from"))
             c.from = fromList();
         if (accept("where"))
@@ -1765,7 +1779,11 @@ private:
             return literal(Value{t.text.toDouble()}, makeType(SqlType::Float), t.pos);
         case Tok::String:
             next();
-            return literal(Value{t.text}, nvarcharType(qMax(1, int(t.text.size()))), t.pos);
+            // a plain literal keeps every character but is varchar for the type rules, its
+            // length the code-page-936 bytes
+            return literal(Value{t.text}, t.national ? nvarcharType(qMax(1, int(t.text.size())))
+                                                     : makeType(SqlType::VarChar, qMax(1, text::cp936Length(t.text))),
+                           t.pos);
         case Tok::Binary: {
             next();
             QString hex = t.text;
@@ -1834,7 +1852,7 @@ private:
                 ExprP e = node(Expr::Cast, t.pos);
                 e->args = {expr()};
                 expect("as");
-                e->type = dataType();
+                e->type = dataType(30);
                 expectOp(")");
                 return e;
             }
@@ -1843,7 +1861,7 @@ private:
                 next();
                 ExprP e = node(Expr::Cast, t.pos);
                 e->name = QStringLiteral("convert");
-                e->type = dataType();
+                e->type = dataType(30);
                 expectOp(",");
                 e->args = {expr()};
                 if (acceptOp(","))
@@ -1959,6 +1977,7 @@ private:
     int m_i = 0;
     int m_params = 0;
     int m_depth = 0;
+    int m_queryNesting = 0; // queries inside queries (SELECT INTO is refused there)
 };
 
 } // namespace

@@ -353,8 +353,43 @@ static bool parseTimePart(QString t, qint64 *ticks)
     return true;
 }
 
-bool parseDateTimeText(const QString &input, qint64 *stored)
+namespace {
+thread_local DateOrder tlsDateOrder = DateOrder::Mdy;
+}
+
+DateOrder sessionDateOrder() { return tlsDateOrder; }
+void setSessionDateOrder(DateOrder order) { tlsDateOrder = order; }
+
+bool dateOrderFromName(const QString &name, DateOrder *out)
 {
+    static const QHash<QString, DateOrder> names = {
+        {QStringLiteral("mdy"), DateOrder::Mdy}, {QStringLiteral("dmy"), DateOrder::Dmy},
+        {QStringLiteral("ymd"), DateOrder::Ymd}, {QStringLiteral("ydm"), DateOrder::Ydm},
+        {QStringLiteral("myd"), DateOrder::Myd}, {QStringLiteral("dym"), DateOrder::Dym},
+    };
+    auto it = names.find(name.toLower());
+    if (it == names.end())
+        return false;
+    *out = it.value();
+    return true;
+}
+
+int styleDateOrder(int style)
+{
+    switch (style) {
+    case 1: case 101: case 10: case 110: return int(DateOrder::Mdy);
+    case 3: case 103: case 4: case 104: case 5: case 105: return int(DateOrder::Dmy);
+    case 2: case 102: case 11: case 111: case 12: case 112: case 20: case 120: case 21: case 121:
+    case 23: case 126: return int(DateOrder::Ymd);
+    default: return -1;
+    }
+}
+
+bool parseDateTimeText(const QString &input, qint64 *stored, int orderArg, bool *outOfRange)
+{
+    const DateOrder order = orderArg < 0 ? tlsDateOrder : DateOrder(orderArg);
+    if (outOfRange)
+        *outOfRange = false;
     QString t = input.trimmed();
     if (t.isEmpty()) {
         *stored = 0; // the empty text is 1900-01-01
@@ -375,12 +410,25 @@ bool parseDateTimeText(const QString &input, qint64 *stored)
         y = m.captured(1).toInt();
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
+        if (order == DateOrder::Ydm)
+            std::swap(mo, d);
         rest = m.captured(4);
     } else if ((m = mdy.match(t)).hasMatch()) {
-        mo = m.captured(1).toInt();
-        d = m.captured(2).toInt();
-        y = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
+        const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
+        int *parts[3];
+        switch (order) {
+        case DateOrder::Dmy: parts[0] = &d; parts[1] = &mo; parts[2] = &y; break;
+        case DateOrder::Ymd: parts[0] = &y; parts[1] = &mo; parts[2] = &d; break;
+        case DateOrder::Ydm: parts[0] = &y; parts[1] = &d; parts[2] = &mo; break;
+        case DateOrder::Myd: parts[0] = &mo; parts[1] = &y; parts[2] = &d; break;
+        case DateOrder::Dym: parts[0] = &d; parts[1] = &y; parts[2] = &mo; break;
+        default: parts[0] = &mo; parts[1] = &d; parts[2] = &y; break;
+        }
+        *parts[0] = a;
+        *parts[1] = b;
+        *parts[2] = c;
+        const int yearIndex = parts[0] == &y ? 1 : parts[1] == &y ? 2 : 3;
+        if (m.captured(yearIndex).size() <= 2)
             y += y < 50 ? 2000 : 1900;
         rest = m.captured(4);
     } else if ((m = monthName.match(t)).hasMatch()) {
@@ -397,11 +445,15 @@ bool parseDateTimeText(const QString &input, qint64 *stored)
     } else {
         rest = t; // a time alone
     }
-    if (!validDate(y, mo, d))
-        return false;
     qint64 ticks = 0;
     if (!parseTimePart(rest, &ticks))
         return false;
+    if (!validDate(y, mo, d)) {
+        // a month, day and year of the right shape that name no day of the range
+        if (outOfRange)
+            *outOfRange = true;
+        return false;
+    }
     *stored = daysFromCivil(y, mo, d) * kTicksPerDay + ticks;
     return true;
 }

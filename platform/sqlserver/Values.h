@@ -89,7 +89,15 @@ using numeric::digitCount;
 // Dates
 qint64 daysFromCivil(int y, int m, int d); // days since 1900-01-01
 void civilFromDays(qint64 days, int *y, int *m, int *d);
-bool parseDateTimeText(const QString &text, qint64 *stored); // the formats the server accepts
+// The order of a numeric date's parts ("05/03/2024"): SET DATEFORMAT, or a CONVERT style.
+enum class DateOrder { Mdy, Dmy, Ymd, Ydm, Myd, Dym };
+DateOrder sessionDateOrder();              // of the session running on this thread
+void setSessionDateOrder(DateOrder order); // set by the session around each batch
+bool dateOrderFromName(const QString &name, DateOrder *out); // "dmy" ...
+int styleDateOrder(int style); // the DateOrder a CONVERT input style reads, -1 for none
+// The formats the server accepts; order -1 is the session's. A well-formed date that is no
+// day of the datetime range sets *outOfRange (error 242 rather than 241).
+bool parseDateTimeText(const QString &text, qint64 *stored, int order = -1, bool *outOfRange = nullptr);
 qint64 storedFromDateTime(const DateTime &dt);
 DateTime dateTimeFromStored(qint64 stored);
 qint64 nowStored(); // local time
