@@ -87,6 +87,7 @@ TypeInfo exactCover(std::initializer_list<TypeInfo> types)
     return decimalResult(qMax(1, whole + s), s);
 }
 
+const QString kAggregateInWhere = QStringLiteral("聚合不应出现在 WHERE 子句中，除非该聚合位于 HAVING 子句或选择列表所包含的子查询中，并且要对其进行聚合的列是外部引用。");
 const QString kDateOutOfRange = QStringLiteral("从 varchar 数据类型到 datetime 数据类型的转换产生一个超出范围的值。");
 const QString kNumericOverflow = QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。");
 
@@ -859,14 +860,28 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
     QString tail;
     if (!fromSql.isEmpty())
         tail += QStringLiteral(" FROM ") + fromSql;
-    if (c.where)
-        tail += QStringLiteral(" WHERE ") + condition(*c.where, scope).sql;
+    if (c.where) {
+        const Typed w = condition(*c.where, scope);
+        if (w.aggregate)
+            raise(147, kAggregateInWhere);
+        tail += QStringLiteral(" WHERE ") + w.sql;
+    }
+    QSet<QString> groups;
     if (!c.groupBy.empty()) {
         QStringList g;
         for (const ExprP &e : c.groupBy)
             g << expr(*e, scope).sql;
+        groups = QSet<QString>(g.begin(), g.end());
         tail += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
+    // a grouped select list names only what is grouped, aggregated or constant (8120)
+    if (!c.groupBy.empty() || parts.aggregate)
+        for (const SelectItem &it : c.items) {
+            if (it.star && !groups.isEmpty())
+                raise(8120, QStringLiteral("选择列表中的列 '*' 无效，因为该列没有包含在聚合函数或 GROUP BY 子句中。"));
+            if (it.expr)
+                checkGrouped(*it.expr, scope, groups);
+        }
     if (c.having)
         tail += QStringLiteral(" HAVING ") + condition(*c.having, scope).sql;
     parts.tail = tail;
@@ -877,6 +892,62 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
                                QStringLiteral("SELECT 1") + tail, scope);
     }
     return parts;
+}
+
+void Compiler::checkGrouped(const Expr &e, Scope &scope, const QSet<QString> &groups)
+{
+    switch (e.kind) {
+    case Expr::Literal:
+    case Expr::Variable:
+    case Expr::SysVar:
+    case Expr::Param:
+    case Expr::Subquery:
+    case Expr::Exists:
+    case Expr::Star:
+        return;
+    case Expr::Func:
+        if (isAggregateName(e.name) || e.name == QLatin1String("update"))
+            return;
+        break;
+    default:
+        break;
+    }
+    // a date part (DATEPART(day, x)) names no column
+    const bool datePart = e.kind == Expr::Func &&
+                          (e.name == QLatin1String("datepart") || e.name == QLatin1String("datename") ||
+                           e.name == QLatin1String("dateadd") || e.name == QLatin1String("datediff"));
+    // a grouped expression as a whole; trial compiles leave the binds as they were
+    const int binds = m_binds.size();
+    auto restore = [&] {
+        m_binds.resize(binds);
+        m_sources.resize(binds);
+    };
+    if (!groups.isEmpty()) {
+        try {
+            const bool grouped = groups.contains(expr(e, scope).sql);
+            restore();
+            if (grouped)
+                return;
+        } catch (const SqlError &) {
+            restore();
+        }
+    }
+    if (e.kind == Expr::Column) {
+        // a column of an outer query is a constant here
+        Scope local = scope;
+        local.outer = nullptr;
+        try {
+            column(e, local);
+        } catch (const SqlError &) {
+            return;
+        }
+        raise(8120, QStringLiteral("选择列表中的列 '%1' 无效，因为该列没有包含在聚合函数或 GROUP BY 子句中。").arg(e.parts.join(u'.')));
+    }
+    for (size_t i = datePart ? 1 : 0; i < e.args.size(); ++i)
+        if (e.args[i])
+            checkGrouped(*e.args[i], scope, groups);
+    if (e.elseExpr)
+        checkGrouped(*e.elseExpr, scope, groups);
 }
 
 QString Compiler::orderClause(const std::vector<OrderItem> &order, const QStringList &names,
@@ -1101,6 +1172,10 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
             r.type.length = -1;
         else
             r.type.length = qMin(qMax(1, a.type.length + b.type.length), isUnicodeType(r.type.type) ? 4000 : 8000);
+        if (!m_host->concatNullYieldsNullOn()) { // SET CONCAT_NULL_YIELDS_NULL OFF: NULL is ''
+            r.sql = QStringLiteral("(ifnull(%1, '') || ifnull(%2, ''))").arg(a.sql, b.sql);
+            return r;
+        }
         r.sql = binary(a.sql, a.prec, QStringLiteral("||"), b.sql, b.prec, PrecConcat);
         r.prec = PrecConcat;
         return r;

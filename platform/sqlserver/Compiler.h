@@ -7,6 +7,8 @@
 #include "Catalog.h"
 #include "Sqlite.h"
 
+#include <QSet>
+
 namespace sqlserver {
 
 // What the compiler asks of the session.
@@ -23,6 +25,7 @@ public:
     // A view's query (parsed), or null when there is no view of that name.
     virtual std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) = 0;
     virtual bool updatedColumn(const QString &column, bool *inTrigger) = 0; // UPDATE(column)
+    virtual bool concatNullYieldsNullOn() { return true; } // SET CONCAT_NULL_YIELDS_NULL
 };
 
 // An expression translated: its SQL and type.
@@ -142,6 +145,7 @@ private:
     QString orderClause(const std::vector<OrderItem> &order, const QStringList &names,
                         const std::vector<Typed> &items, Scope *scope);
     QString topLimit(const ExprP &top, bool percent, const QString &countSql, Scope &scope);
+    void checkGrouped(const Expr &e, Scope &scope, const QSet<QString> &groups); // error 8120
 
     Typed column(const Expr &e, Scope &scope);
     Typed function(const Expr &e, Scope &scope);

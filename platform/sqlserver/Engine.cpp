@@ -133,8 +133,9 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
         lastError = e.number();
         SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
-        // in a trigger every error ends the firing statement
-        if (!continuesBatch(e.number()) || !triggerStack.empty())
+        // in a trigger every error ends the firing statement; with XACT_ABORT ON every error
+        // ends the batch
+        if (!continuesBatch(e.number()) || !triggerStack.empty() || xactAbort)
             throw located;
         if (!firstError)
             firstError = located;
@@ -367,8 +368,45 @@ void Session::Impl::setOption(const Stmt &s)
             identityInsert.remove(key);
         return;
     }
-    // SET NOCOUNT, ANSI_NULLS, QUOTED_IDENTIFIER, DATEFORMAT, ... are accepted; this server
-    // keeps the defaults the program relies on.
+    const QString &o = s.option;
+    QString v = s.optionValue;
+    if (v.startsWith(u'@')) {
+        TypeInfo t;
+        Value x;
+        if (!variable(v, &t, &x))
+            raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(v));
+        const Value text = x.isNull() ? x : convertValue(x, t, nvarcharType(100));
+        v = text.isNull() ? QString() : std::get<QString>(text.data).toLower();
+    }
+    const bool on = v == QLatin1String("on");
+    if (o == QLatin1String("rowcount")) {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok || n < 0)
+            raise(ErrSyntax, QStringLiteral("“%1”附近有语法错误。").arg(s.optionValue));
+        rowLimit = n;
+    } else if (o == QLatin1String("datefirst")) {
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!ok || n < 1 || n > 7)
+            raise(1005, QStringLiteral("SET DATEFIRST %1 超出范围。").arg(s.optionValue));
+        dateFirst = n;
+        setSessionDateFirst(n);
+    } else if (o == QLatin1String("dateformat")) {
+        DateOrder order;
+        if (!dateOrderFromName(v, &order))
+            raise(2741, QStringLiteral("SET DATEFORMAT 日期顺序“%1”无效。").arg(s.optionValue));
+        dateOrder = order;
+        setSessionDateOrder(order);
+        selectCache.clear(); // constant dates of the kept statements were read in the old order
+    } else if (o == QLatin1String("xact_abort")) {
+        xactAbort = on;
+    } else if (o == QLatin1String("concat_null_yields_null")) {
+        concatNullYieldsNull = on;
+        selectCache.clear();
+    }
+    // NOCOUNT, ANSI_NULLS, QUOTED_IDENTIFIER, ANSI_WARNINGS, ... are accepted with the defaults
+    // the program relies on.
 }
 
 static QString formatRaiserror(const QString &fmt, const QVector<Value> &args)
@@ -526,6 +564,8 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
         return SqlError(8115, 16, QStringLiteral("将 expression 转换为数据类型 int 时出现算术溢出错误。"));
     if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("busy")))
         return SqlError(1222, 16, QStringLiteral("已超过了锁请求超时时段。"));
+    if (m.startsWith(QLatin1String("misuse of aggregate"))) // an aggregate where none may be
+        return SqlError(147, 15, QStringLiteral("聚合不应出现在 WHERE 子句中，除非该聚合位于 HAVING 子句或选择列表所包含的子查询中，并且要对其进行聚合的列是外部引用。"));
     return SqlError(8180, 16, QStringLiteral("无法执行语句: %1").arg(m));
 }
 
@@ -656,6 +696,8 @@ void Session::Impl::select(const Stmt &s)
                 Compiler c(this);
                 c.setBinds(binds);
                 ResultSet rs = runQuery(it->query.sql, c, it->query.columns);
+                if (rowLimit > 0 && rs.rows.size() > rowLimit)
+                    rs.rows.resize(rowLimit);
                 rowCount = rs.rows.size();
                 result->resultSets.push_back(std::move(rs));
                 return;
@@ -677,6 +719,8 @@ void Session::Impl::select(const Stmt &s)
         selectCache.insert(&s, entry);
     }
     ResultSet rs = runQuery(q.sql, c, q.columns);
+    if (rowLimit > 0 && rs.rows.size() > rowLimit)
+        rs.rows.resize(rowLimit);
     rowCount = rs.rows.size();
     result->resultSets.push_back(std::move(rs));
 }
@@ -1174,6 +1218,8 @@ void Session::Impl::insert(const Stmt &s)
                 vals << x;
             sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
                       .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), q.sql);
+            if (rowLimit > 0)
+                sql += QStringLiteral(" LIMIT %1").arg(rowLimit);
         }
         n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     }
@@ -1231,13 +1277,9 @@ void Session::Impl::update(const Stmt &s)
     QString where;
     if (s.where)
         where = c.condition(*s.where, target.scope).sql;
-    QString limit;
-    if (s.top) {
-        Scope none;
-        limit = QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
-    }
+    const QString limit = dmlLimit(s, c);
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("UPDATE"));
-    bool simple = !target.isView && s.from.empty() && !s.top && !hasSubquery(s.where.get()) && triggers.isEmpty();
+    bool simple = !target.isView && s.from.empty() && limit.isEmpty() && !hasSubquery(s.where.get()) && triggers.isEmpty();
     for (const auto &sv : s.sets)
         if (hasSubquery(sv.second.get()))
             simple = false;
@@ -1298,6 +1340,19 @@ void Session::Impl::update(const Stmt &s)
     result->rowCounts << n;
 }
 
+// The rows an UPDATE or DELETE may touch: its TOP, and SET ROWCOUNT's limit.
+QString Session::Impl::dmlLimit(const Stmt &s, Compiler &c)
+{
+    QString top;
+    if (s.top) {
+        Scope none;
+        top = c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
+    }
+    if (rowLimit > 0)
+        return QStringLiteral(" LIMIT ") + (top.isEmpty() ? QString::number(rowLimit) : QStringLiteral("min(%1, %2)").arg(top).arg(rowLimit));
+    return top.isEmpty() ? QString() : QStringLiteral(" LIMIT ") + top;
+}
+
 void Session::Impl::remove(const Stmt &s)
 {
     Compiler c(this);
@@ -1307,7 +1362,8 @@ void Session::Impl::remove(const Stmt &s)
     if (s.where)
         where = c.condition(*s.where, target.scope).sql;
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("DELETE"));
-    const bool simple = !target.isView && s.from.empty() && !s.top && triggers.isEmpty();
+    const QString limit = dmlLimit(s, c);
+    const bool simple = !target.isView && s.from.empty() && limit.isEmpty() && triggers.isEmpty();
     qint64 n;
     if (simple) {
         QString sql = QStringLiteral("DELETE FROM %1 AS %2").arg(t->qualified(), quoteId(target.alias));
@@ -1322,10 +1378,7 @@ void Session::Impl::remove(const Stmt &s)
     QString sql = QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS rid FROM %3").arg(quoteId(work), target.ridSql, target.fromSql);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    if (s.top) {
-        Scope none;
-        sql += QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
-    }
+    sql += limit;
     runDml(sql, c, t.get(), QStringLiteral("DELETE"));
     const QString inSet = QStringLiteral("rowid IN (SELECT rid FROM temp.%1)").arg(quoteId(work));
     QString del, ins;

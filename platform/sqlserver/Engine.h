@@ -7,6 +7,7 @@
 #include "Functions.h"
 #include "Logins.h"
 #include "Sqlite.h"
+#include "Values.h"
 
 #include <QHash>
 #include <QMutex>
@@ -54,6 +55,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
+    // SET options of the session
+    qint64 rowLimit = 0;               // ROWCOUNT (0: none)
+    int dateFirst = 7;                 // DATEFIRST: Sunday
+    DateOrder dateOrder = DateOrder::Mdy; // DATEFORMAT
+    bool xactAbort = false;            // XACT_ABORT
+    bool concatNullYieldsNull = true;  // CONCAT_NULL_YIELDS_NULL
     QSet<QString> globalTemps;    // ##tables this session made: they end with it
 
     // identity values handed out by the running statement: key -> (table, current)
@@ -120,6 +127,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     Value systemVariable(const QString &name, TypeInfo *type) override;
     bool parameter(int index, TypeInfo *type, Value *value) override;
     QString tableKey(const TableMeta &t) override { return t.db + u'.' + t.sqlName; }
+    bool concatNullYieldsNullOn() override { return concatNullYieldsNull; }
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
@@ -194,6 +202,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void declare(const Stmt &s);
     void setVar(const Stmt &s);
     void setOption(const Stmt &s);
+    QString dmlLimit(const Stmt &s, Compiler &c);
     void print(const Stmt &s);
     void raiserror(const Stmt &s);
     bool evalCondition(const Expr &e);
@@ -210,6 +219,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void execDynamic(const QString &text, const QHash<QString, Var> &vars);
     void spExecuteSql(const Stmt &s);
     void transaction(const Stmt &s);
+    void rollbackAll();
     void cursor(const Stmt &s);
     void createDatabase(const Stmt &s);
     void dropDatabase(const Stmt &s);

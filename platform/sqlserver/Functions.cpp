@@ -658,11 +658,13 @@ static qint64 datePart(Part p, qint64 x)
     case PMonth: return m;
     case PDayOfYear: return dt.days - daysFromCivil(y, 1, 1) + 1;
     case PDay: return d;
-    case PWeek: {
+    case PWeek: { // weeks begin on the DATEFIRST day
         const qint64 jan1 = daysFromCivil(y, 1, 1);
-        return floorDiv(dt.days + 1, 7) - floorDiv(jan1 + 1, 7) + 1;
+        const int first = sessionDateFirst() % 7;
+        return floorDiv(dt.days + 1 - first, 7) - floorDiv(jan1 + 1 - first, 7) + 1;
     }
-    case PWeekday: return ((qint64(dt.days) + 1) % 7 + 7) % 7 + 1; // Sunday = 1
+    case PWeekday: // 1 is the DATEFIRST day (Sunday by default)
+        return ((qint64(dt.days) + 1 - sessionDateFirst() % 7) % 7 + 7) % 7 + 1;
     case PHour: return ms / 3600000;
     case PMinute: return ms / 60000 % 60;
     case PSecond: return ms / 1000 % 60;
@@ -700,7 +702,7 @@ static void fnDtName(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (p == PWeekday) {
         static const char16_t *names[] = {u"星期日", u"星期一", u"星期二", u"星期三",
                                           u"星期四", u"星期五", u"星期六"};
-        resultText(ctx, QString::fromUtf16(names[v - 1]));
+        resultText(ctx, QString::fromUtf16(names[(v - 1 + sessionDateFirst()) % 7]));
         return;
     }
     resultText(ctx, QString::number(v));

@@ -362,9 +362,19 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
         }
     };
     QHash<QString, Var> finalVars;
+    const int tranBefore = tranCount;
     {
         Restore restore{this, saved, &finalVars, scopeIdentity};
         runBlock(def.body);
+    }
+    // a procedure that ends with another transaction count than it began with (a ROLLBACK of
+    // the caller's transaction, a BEGIN without COMMIT) is error 266 after it, as on the server
+    if (tranCount != tranBefore && triggerStack.empty()) {
+        const SqlError e(266, 16, QStringLiteral("EXECUTE 后的事务计数指示 BEGIN 和 COMMIT 语句的数目不匹配。上一计数 = %1，当前计数 = %2。")
+                                      .arg(tranBefore).arg(tranCount));
+        if (!firstError)
+            firstError = e;
+        lastError = 266;
     }
     // OUTPUT parameters go back to the caller's variables
     for (size_t i = 0; i < def.params.size(); ++i) {
@@ -550,13 +560,7 @@ void Session::Impl::transaction(const Stmt &s)
         }
         if (!s.option.isEmpty() && !s.option.startsWith(u'@') && tranCount > 1)
             raise(6401, QStringLiteral("无法回滚 %1。找不到该名称的事务或保存点。").arg(s.option));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        tranCount = 0;
-        ownTransaction = false;
-        savepoints.clear();
-        identities.clear();
-        catalog->invalidate();
-        restoreIdentities();
+        rollbackAll();
         if (!triggerStack.empty())
             raise(3609, QStringLiteral("事务在触发器中结束。批处理已中止。"));
         return;
@@ -564,6 +568,18 @@ void Session::Impl::transaction(const Stmt &s)
     default:
         return;
     }
+}
+
+// The whole transaction undone: ROLLBACK, and a batch that an error aborts inside one.
+void Session::Impl::rollbackAll()
+{
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    tranCount = 0;
+    ownTransaction = false;
+    savepoints.clear();
+    identities.clear();
+    catalog->invalidate();
+    restoreIdentities();
 }
 
 // ---------------------------------------------------------------------------------------------

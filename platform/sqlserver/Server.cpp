@@ -432,6 +432,11 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
         v.data = qint64(lastError);
         return v;
     }
+    if (n == QLatin1String("@@datefirst")) {
+        *type = makeType(SqlType::TinyInt);
+        v.data = qint64(dateFirst);
+        return v;
+    }
     if (n == QLatin1String("@@spid")) {
         *type = makeType(SqlType::SmallInt);
         v.data = qint64(spid);
@@ -500,6 +505,9 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     params = p;
     paramTypes = pt;
     firstError.reset();
+    // the session's DATEFORMAT and DATEFIRST for the conversions and functions of this batch
+    setSessionDateOrder(dateOrder);
+    setSessionDateFirst(dateFirst);
     struct Reset
     {
         Impl *s;
@@ -540,6 +548,10 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
+        // a conversion error, and with XACT_ABORT ON any error, ends the batch and undoes its
+        // transaction; later batches do not run inside it
+        if ((xactAbort || abortsTransaction(e.number())) && tranCount > 0)
+            rollbackAll();
     }
     currentBatch.reset();
     // variables live for one batch

@@ -48,9 +48,27 @@ bool continuesBatch(int number)
     case ErrInsertCount:
     case 120:
     case 109:
+    case 2812: // a missing procedure ends only its own statement
+    case 266:
         return true;
     default:
         return number >= 15000 && number < 16000; // errors of the system procedures
+    }
+}
+
+bool abortsTransaction(int number)
+{
+    switch (number) {
+    case ErrConvert:        // 245
+    case ErrConvertDate:    // 241
+    case 242:
+    case 248:
+    case 235:
+    case ErrConvertNumeric: // 8114
+    case 1205:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -355,7 +373,11 @@ static bool parseTimePart(QString t, qint64 *ticks)
 
 namespace {
 thread_local DateOrder tlsDateOrder = DateOrder::Mdy;
+thread_local int tlsDateFirst = 7;
 }
+
+int sessionDateFirst() { return tlsDateFirst; }
+void setSessionDateFirst(int day) { tlsDateFirst = day; }
 
 DateOrder sessionDateOrder() { return tlsDateOrder; }
 void setSessionDateOrder(DateOrder order) { tlsDateOrder = order; }
@@ -410,7 +432,10 @@ bool parseDateTimeText(const QString &input, qint64 *stored, int orderArg, bool 
         y = m.captured(1).toInt();
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
-        if (order == DateOrder::Ydm)
+        // a year first is followed by day and month in the DATEFORMAT's order of the two;
+        // only yyyymmdd and the ISO form with a T are read the same in every order
+        const bool dayFirst = order == DateOrder::Dmy || order == DateOrder::Ydm || order == DateOrder::Dym;
+        if (dayFirst && m.regularExpression() == ymd && !t.contains(u'T'))
             std::swap(mo, d);
         rest = m.captured(4);
     } else if ((m = mdy.match(t)).hasMatch()) {

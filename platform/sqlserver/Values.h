@@ -57,6 +57,8 @@ SqlError makeError(int number, const QString &message, int severity = 16);
 
 // True for the errors after which a batch goes on with its next statement.
 bool continuesBatch(int number);
+// True for the errors that end the batch and roll back its transaction (conversions).
+bool abortsTransaction(int number);
 
 // Types
 bool isIntegerType(SqlType t);  // bit .. bigint
@@ -92,6 +94,8 @@ void civilFromDays(qint64 days, int *y, int *m, int *d);
 // The order of a numeric date's parts ("05/03/2024"): SET DATEFORMAT, or a CONVERT style.
 enum class DateOrder { Mdy, Dmy, Ymd, Ydm, Myd, Dym };
 DateOrder sessionDateOrder();              // of the session running on this thread
+int sessionDateFirst();                    // SET DATEFIRST of that session (7: Sunday)
+void setSessionDateFirst(int day);
 void setSessionDateOrder(DateOrder order); // set by the session around each batch
 bool dateOrderFromName(const QString &name, DateOrder *out); // "dmy" ...
 int styleDateOrder(int style); // the DateOrder a CONVERT input style reads, -1 for none
