@@ -74,6 +74,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         bool c = false;
         try {
             c = evalCondition(*s.cond);
+            lastError = 0; // IF is a statement: @@ERROR after it is its own
         } catch (const SqlError &e) {
             lastError = e.number();
             if (!continuesBatch(e.number()))

@@ -111,6 +111,10 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void backup(const ServerStmt &s);
     void restore(const ServerStmt &s);
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
+    // Missing columns fail a batch before it runs (Precheck.cpp); while it checks, unknown
+    // variables are untyped NULLs.
+    void precheckColumns(const QString &text, const std::vector<StmtP> &body);
+    bool prechecking = false;
 
     // FunctionHost
     qint64 nextIdentity(const QString &tableKey) override;

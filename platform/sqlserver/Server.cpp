@@ -375,8 +375,13 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
 bool Session::Impl::variable(const QString &name, TypeInfo *type, Value *value)
 {
     auto it = vars.find(name.toLower());
-    if (it == vars.end())
-        return false;
+    if (it == vars.end()) {
+        if (!prechecking)
+            return false;
+        *type = makeType(SqlType::Null);
+        *value = Value();
+        return true;
+    }
     *type = it->type;
     *value = it->value;
     return true;
@@ -532,6 +537,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     } else {
         try {
             b = std::make_shared<Batch>(parseBatch(batch));
+            precheckColumns(batch, b->statements);
         } catch (const SqlError &e) {
             lastError = e.number();
             throw;
