@@ -1487,9 +1487,43 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
     raise(ErrUnknownFunction, QStringLiteral("“%1”不是可以识别的 内置函数名称。").arg(n));
 }
 
+// ROW_NUMBER(), RANK(), DENSE_RANK() OVER (PARTITION BY ... ORDER BY ...), by SQLite's own
+// window functions
+Typed Compiler::window(const Expr &e, Scope &scope)
+{
+    const QString &n = e.name;
+    if (n != QLatin1String("row_number") && n != QLatin1String("rank") && n != QLatin1String("dense_rank"))
+        raise(ErrUnsupported, QStringLiteral("此服务器不支持 %1 的 OVER 子句。").arg(n.toUpper()));
+    if (!e.args.empty())
+        raise(ErrArgCount, QStringLiteral("%1 函数要求有 0 个参数。").arg(n));
+    if (e.overOrder.empty() && n != QLatin1String("row_number"))
+        raise(4112, QStringLiteral("函数“%1”必须有带 ORDER BY 的 OVER 子句。").arg(n));
+    auto term = [&](const ExprP &x) {
+        const Typed t = expr(*x, scope);
+        return isTextType(t.type.type) ? u'(' + t.sql + QStringLiteral(") COLLATE TSQL") : t.sql;
+    };
+    QStringList partition, order;
+    for (const ExprP &x : e.partition)
+        partition << term(x);
+    for (size_t i = 0; i < e.overOrder.size(); ++i)
+        order << term(e.overOrder[i]) + (e.overDesc[i] ? QStringLiteral(" DESC") : QString());
+    QString over;
+    if (!partition.isEmpty())
+        over += QStringLiteral("PARTITION BY ") + partition.join(QStringLiteral(", "));
+    if (!order.isEmpty())
+        over += (over.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "));
+    Typed r;
+    r.type = makeType(SqlType::BigInt);
+    r.nullable = false;
+    r.sql = QStringLiteral("%1() OVER (%2)").arg(n, over);
+    return r;
+}
+
 Typed Compiler::function(const Expr &e, Scope &scope)
 {
     const QString &n = e.name;
+    if (e.over)
+        return window(e, scope);
     if (isAggregateName(n))
         return aggregate(e, scope);
     if (n == QLatin1String("update") && e.args.size() == 1 && e.args[0]->kind == Expr::Column) {
@@ -1888,6 +1922,13 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.type = nvarcharType(128);
         r.sql = QStringLiteral("__suser_sname()");
         return r;
+    }
+    if (n == QLatin1String("error_number") || n == QLatin1String("error_message") || n == QLatin1String("error_line") ||
+        n == QLatin1String("error_severity") || n == QLatin1String("error_state") || n == QLatin1String("error_procedure")) {
+        TypeInfo t;
+        const QString name = n + QStringLiteral("()");
+        Value v = m_host->systemVariable(name, &t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
     }
     if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
         TypeInfo t;

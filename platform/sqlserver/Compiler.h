@@ -149,6 +149,7 @@ private:
 
     Typed column(const Expr &e, Scope &scope);
     Typed function(const Expr &e, Scope &scope);
+    Typed window(const Expr &e, Scope &scope);
     Typed aggregate(const Expr &e, Scope &scope);
     Typed arithmetic(const Expr &e, Scope &scope);
     Typed compare(const QString &op, const Typed &a, const Typed &b);

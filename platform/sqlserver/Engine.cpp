@@ -77,7 +77,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
             lastError = 0; // IF is a statement: @@ERROR after it is its own
         } catch (const SqlError &e) {
             lastError = e.number();
-            if (!continuesBatch(e.number()))
+            if (!continuesBatch(e.number()) || tryDepth > 0)
                 throw;
             if (!firstError)
                 firstError = e;
@@ -96,7 +96,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
                 c = evalCondition(*s.cond);
             } catch (const SqlError &e) {
                 lastError = e.number();
-                if (!continuesBatch(e.number()))
+                if (!continuesBatch(e.number()) || tryDepth > 0)
                     throw;
                 if (!firstError)
                     firstError = e;
@@ -111,6 +111,31 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
                 return f;
         }
         return Flow::Normal;
+    case Stmt::TryCatch: {
+        // every error of the TRY statements (and of what they call) goes to the CATCH block
+        // and to no caller
+        ++tryDepth;
+        try {
+            const Flow f = runBlock(s.body);
+            --tryDepth;
+            return f;
+        } catch (const SqlError &raw) {
+            --tryDepth;
+            if (raw.number() == 10054) // KILL
+                throw;
+            const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
+            const std::optional<SqlError> outer = caught;
+            caught = SqlError(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
+            lastError = e.number();
+            struct Restore
+            {
+                std::optional<SqlError> &slot;
+                std::optional<SqlError> value;
+                ~Restore() { slot = value; }
+            } restore{caught, outer};
+            return run(*s.elseStmt);
+        }
+    }
     case Stmt::Break:
         return Flow::Break;
     case Stmt::Continue:
@@ -136,7 +161,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
         // in a trigger every error ends the firing statement; with XACT_ABORT ON every error
         // ends the batch
-        if (!continuesBatch(e.number()) || !triggerStack.empty() || xactAbort)
+        if (!continuesBatch(e.number()) || !triggerStack.empty() || xactAbort || tryDepth > 0)
             throw located;
         if (!firstError)
             firstError = located;

@@ -147,6 +147,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     std::vector<TriggerFrame> triggerStack;
     int procDepth = 0;
+    int tryDepth = 0;                 // TRY blocks running
+    std::optional<SqlError> caught;   // the error of the CATCH block running: ERROR_NUMBER() ...
     Value returnValue;
     int tranCount = 0;
     bool ownTransaction = false; // BEGIN TRAN started the SQLite transaction

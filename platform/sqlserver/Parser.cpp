@@ -2,6 +2,7 @@
 
 #include "text/Cp936.h"
 
+#include "CommonTables.h"
 #include "ServerStatements.h"
 #include "Values.h"
 
@@ -162,11 +163,40 @@ private:
         Depth d(this);
         const Token &t = peek();
         const int startPos = t.pos;
-        StmtP s = statementBody();
+        StmtP s = peek().is("with") && isName(peek(1)) && (peek(2).is("as") || peek(2).isOp("("))
+                      ? withStatement()
+                      : statementBody();
         s->line = t.line;
         s->pos = startPos;
         s->endPos = m_i > 0 ? m_toks[m_i - 1].end : startPos;
         s->text = m_text.mid(startPos, s->endPos - startPos);
+        return s;
+    }
+
+    // WITH name [(columns)] AS (query), ... followed by the statement that uses them
+    StmtP withStatement()
+    {
+        expect("with");
+        std::vector<CommonTable> tables;
+        do {
+            CommonTable t;
+            t.name = name();
+            if (acceptOp("(")) {
+                do {
+                    t.columns << name();
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expect("as");
+            expectOp("(");
+            t.query = query();
+            expectOp(")");
+            tables.push_back(t);
+        } while (acceptOp(","));
+        StmtP s = statementBody();
+        if (!(s->kind == Stmt::Select || s->kind == Stmt::Insert || s->kind == Stmt::Update || s->kind == Stmt::Delete))
+            syntaxError(peek());
+        inlineCommonTables(*s, tables);
         return s;
     }
 
@@ -226,6 +256,36 @@ private:
             auto s = make(Stmt::While);
             s->cond = condition();
             s->thenStmt = statement();
+            return s;
+        }
+        if (kw == QLatin1String("begin") && peek(1).is("try")) {
+            next();
+            next();
+            auto s = make(Stmt::TryCatch);
+            auto block = [&](const char *word) {
+                std::vector<StmtP> body;
+                while (true) {
+                    while (peek().isOp(";"))
+                        next();
+                    if (peek().is("end") && peek(1).is(word)) {
+                        next();
+                        next();
+                        return body;
+                    }
+                    if (peek().kind == Tok::End)
+                        syntaxError(peek());
+                    body.push_back(statement());
+                }
+            };
+            s->body = block("try");
+            while (peek().isOp(";"))
+                next();
+            if (!(peek().is("begin") && peek(1).is("catch")))
+                syntaxError(peek());
+            next();
+            next();
+            s->elseStmt = make(Stmt::Block);
+            s->elseStmt->body = block("catch");
             return s;
         }
         if (kw == QLatin1String("begin")) {
@@ -1199,17 +1259,19 @@ private:
         auto q = std::make_shared<Query>();
         queryTerm(q.get());
         int n = 0;
-        while (peek().is("union")) {
+        while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
             chain(&n);
-            next();
-            if (accept("all"))
+            const QString op = next().text.toUpper();
+            // INTERSECT binds before UNION and EXCEPT on the server, SQLite reads them all from
+            // the left: a chain that mixes them would be read otherwise
+            if (op == QLatin1String("INTERSECT") && !q->setOps.empty() && q->setOps.back() != op)
+                unsupported(QStringLiteral("UNION 或 EXCEPT 之后的 INTERSECT"));
+            if (op == QLatin1String("UNION") && accept("all"))
                 q->setOps.push_back(QStringLiteral("UNION ALL"));
             else
-                q->setOps.push_back(QStringLiteral("UNION"));
+                q->setOps.push_back(op);
             queryTerm(q.get());
         }
-        if (peek().is("except") || peek().is("intersect"))
-            unsupported(peek().text.toUpper());
         if (peek().is("order") && peek(1).is("by")) {
             next();
             next();
@@ -1244,6 +1306,42 @@ private:
             return;
         }
         q->cores.push_back(selectCore());
+    }
+
+    // name(args) from the name's token, the "(" next
+    ExprP functionCall(const Token &t, const QString &lower)
+    {
+        next();
+        next();
+        ExprP e = node(Expr::Func, t.pos);
+        e->name = lower;
+        if (acceptOp(")"))
+            return e;
+        if (peek().isOp("*")) {
+            next();
+            e->star = true;
+            expectOp(")");
+            return e;
+        }
+        if (accept("distinct"))
+            e->distinct = true;
+        else
+            accept("all");
+        if (isDatePartFunction(lower)) {
+            // first argument: a date part keyword
+            const Token &p = peek();
+            if (p.kind != Tok::Ident && p.kind != Tok::QuotedId && p.kind != Tok::String)
+                syntaxError(p);
+            next();
+            ExprP part = literal(Value{p.text.toLower()}, nvarcharType(20), p.pos);
+            e->args.push_back(part);
+            expectOp(",");
+        }
+        do {
+            e->args.push_back(expr());
+        } while (acceptOp(","));
+        expectOp(")");
+        return e;
     }
 
     std::vector<OrderItem> orderList()
@@ -1892,36 +1990,27 @@ private:
         }
         // function call?
         if (peek(1).isOp("(") && t.kind == Tok::Ident) {
-            next();
-            next();
-            ExprP e = node(Expr::Func, t.pos);
-            e->name = lower;
-            if (acceptOp(")"))
-                return e;
-            if (peek().isOp("*")) {
-                next();
-                e->star = true;
+            ExprP e = functionCall(t, lower);
+            if (accept("over")) {
+                expectOp("(");
+                e->over = true;
+                if (peek().is("partition") && peek(1).is("by")) {
+                    next();
+                    next();
+                    do {
+                        e->partition.push_back(expr());
+                    } while (acceptOp(","));
+                }
+                if (peek().is("order") && peek(1).is("by")) {
+                    next();
+                    next();
+                    for (const OrderItem &o : orderList()) {
+                        e->overOrder.push_back(o.expr);
+                        e->overDesc.push_back(o.desc);
+                    }
+                }
                 expectOp(")");
-                return e;
             }
-            if (accept("distinct"))
-                e->distinct = true;
-            else
-                accept("all");
-            if (isDatePartFunction(lower)) {
-                // first argument: a date part keyword
-                const Token &p = peek();
-                if (p.kind != Tok::Ident && p.kind != Tok::QuotedId && p.kind != Tok::String)
-                    syntaxError(p);
-                next();
-                ExprP part = literal(Value{p.text.toLower()}, nvarcharType(20), p.pos);
-                e->args.push_back(part);
-                expectOp(",");
-            }
-            do {
-                e->args.push_back(expr());
-            } while (acceptOp(","));
-            expectOp(")");
             return e;
         }
         ExprP e = node(Expr::Column, t.pos);

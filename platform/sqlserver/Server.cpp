@@ -437,6 +437,23 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
         v.data = qint64(lastError);
         return v;
     }
+    if (n.startsWith(QLatin1String("error_"))) { // ERROR_NUMBER() ... : NULL outside a CATCH block
+        const bool text = n == QLatin1String("error_message()") || n == QLatin1String("error_procedure()");
+        *type = text ? nvarcharType(4000) : intType();
+        if (!caught)
+            return v;
+        if (n == QLatin1String("error_number()"))
+            v.data = qint64(caught->number());
+        else if (n == QLatin1String("error_severity()"))
+            v.data = qint64(caught->severity());
+        else if (n == QLatin1String("error_state()"))
+            v.data = qint64(caught->state());
+        else if (n == QLatin1String("error_line()"))
+            v.data = qint64(caught->line());
+        else if (n == QLatin1String("error_message()"))
+            v.data = caught->message();
+        return v;
+    }
     if (n == QLatin1String("@@datefirst")) {
         *type = makeType(SqlType::TinyInt);
         v.data = qint64(dateFirst);
