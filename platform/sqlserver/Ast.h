@@ -114,6 +114,7 @@ struct SelectCore
     bool distinct = false;
     ExprP top;
     bool topPercent = false;
+    bool topWithTies = false;
     std::vector<SelectItem> items;
     ObjectName into;
     std::vector<TableRefP> from; // comma-separated entries

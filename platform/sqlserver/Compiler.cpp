@@ -885,9 +885,18 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
     if (c.having)
         tail += QStringLiteral(" HAVING ") + condition(*c.having, scope).sql;
     parts.tail = tail;
-    if (orderBy && !orderBy->empty())
-        parts.order = orderClause(*orderBy, parts.names, parts.items, &scope);
-    if (c.top) {
+    if (c.topWithTies && (!orderBy || orderBy->empty()))
+        raise(1062, QStringLiteral("没有 ORDER BY 子句时，不能指定 TOP N WITH TIES 子句。"));
+    if (orderBy && !orderBy->empty()) {
+        m_tieKeys.clear();
+        parts.order = orderClause(*orderBy, parts.names, parts.items, &scope, c.topWithTies ? &parts.orderTerms : nullptr);
+        parts.tieKeys = m_tieKeys;
+    }
+    if (c.top && c.topWithTies) {
+        Scope empty;
+        empty.outer = scope.outer;
+        parts.top = convert(expr(*c.top, empty), makeType(SqlType::BigInt));
+    } else if (c.top) {
         parts.limit = topLimit(c.top, c.topPercent,
                                QStringLiteral("SELECT 1") + tail, scope);
     }
@@ -951,17 +960,20 @@ void Compiler::checkGrouped(const Expr &e, Scope &scope, const QSet<QString> &gr
 }
 
 QString Compiler::orderClause(const std::vector<OrderItem> &order, const QStringList &names,
-                              const std::vector<Typed> &items, Scope *scope)
+                              const std::vector<Typed> &items, Scope *scope, QStringList *terms)
 {
     QStringList out;
     for (const OrderItem &o : order) {
-        QString term;
+        QString term, outside;
         const Expr &e = *o.expr;
         if (e.kind == Expr::Literal) {
             if (const auto *i = std::get_if<qint64>(&e.value.data)) {
                 if (*i < 1 || *i > qint64(items.size()))
                     raise(108, QStringLiteral("ORDER BY 位置号 %1 超出了选择列表中项数的范围。").arg(*i));
                 term = QString::number(*i);
+                outside = QStringLiteral("c%1").arg(*i - 1);
+                if (isTextType(items[*i - 1].type.type))
+                    outside += QStringLiteral(" COLLATE TSQL");
             } else {
                 raise(408, QStringLiteral("在 ORDER BY 列表中遇到了一个常量表达式。"));
             }
@@ -976,6 +988,9 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
                 term = QString::number(found + 1);
                 if (isTextType(items[found].type.type) && !items[found].isColumn)
                     term = QStringLiteral("c%1 COLLATE TSQL").arg(found);
+                outside = QStringLiteral("c%1").arg(found);
+                if (isTextType(items[found].type.type))
+                    outside += QStringLiteral(" COLLATE TSQL");
             }
         }
         if (term.isEmpty()) {
@@ -989,6 +1004,15 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
         if (o.desc)
             term += QStringLiteral(" DESC");
         out << term;
+        if (terms) // an expression: computed inside as kN (see query())
+            *terms << (outside.isEmpty() ? QStringLiteral("k%1").arg(terms->size()) +
+                                               (term.contains(QLatin1String(" COLLATE TSQL")) ? QStringLiteral(" COLLATE TSQL") : QString())
+                                         : outside) +
+                          (o.desc ? QStringLiteral(" DESC") : QString());
+        if (terms && outside.isEmpty())
+            m_tieKeys << (o.desc ? term.chopped(5) : term);
+        else if (terms)
+            m_tieKeys << QString();
     }
     return QStringLiteral(" ORDER BY ") + out.join(QStringLiteral(", "));
 }
@@ -1029,7 +1053,20 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
                 out.rids.push_back({cores[i].rids[r].first, QStringLiteral("r%1").arg(r)});
             }
         QString sql = cores[i].head + cols.join(QStringLiteral(", ")) + cores[i].tail;
-        if (single) {
+        if (single && !cores[i].top.isEmpty()) {
+            // TOP n WITH TIES: the rows ranked n or better by the ORDER BY
+            QStringList keys, outerCols;
+            for (int k = 0; k < cores[i].tieKeys.size(); ++k)
+                if (!cores[i].tieKeys[k].isEmpty())
+                    keys << cores[i].tieKeys[k] + QStringLiteral(" AS k%1").arg(k);
+            for (int k = 0; k < n; ++k)
+                outerCols << QStringLiteral("c%1").arg(k);
+            for (int r = 0; r < cores[i].rids.size(); ++r)
+                outerCols << QStringLiteral("r%1").arg(r);
+            const QString inner = cores[i].head + (cols + keys).join(QStringLiteral(", ")) + cores[i].tail;
+            sql = QStringLiteral("SELECT %1 FROM (SELECT *, rank() OVER (ORDER BY %2) AS __rank FROM (%3)) WHERE __rank <= %4 ORDER BY __rank")
+                      .arg(outerCols.join(QStringLiteral(", ")), cores[i].orderTerms.join(QStringLiteral(", ")), inner, cores[i].top);
+        } else if (single) {
             sql += cores[i].order + cores[i].limit;
         } else if (!cores[i].limit.isEmpty()) {
             sql = QStringLiteral("SELECT * FROM (") + sql + cores[i].limit + u')';

@@ -137,13 +137,17 @@ private:
         QString tail;  // FROM ... WHERE ... GROUP BY ... HAVING
         QString order; // ORDER BY (single core only)
         QString limit;
+        QString top;            // TOP's count, for WITH TIES
+        QStringList orderTerms; // the ORDER BY terms outside the select, for WITH TIES
+        QStringList tieKeys;    // the expressions computed inside as kN ("" for a column cN)
         QVector<QPair<QString, QString>> rids; // (table key, SQL)
         bool aggregate = false;
     };
     CoreParts core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy,
                    bool exposeRowids = false);
+    // terms: each term as it reads outside the select (an ordinal becomes its column cN)
     QString orderClause(const std::vector<OrderItem> &order, const QStringList &names,
-                        const std::vector<Typed> &items, Scope *scope);
+                        const std::vector<Typed> &items, Scope *scope, QStringList *terms = nullptr);
     QString topLimit(const ExprP &top, bool percent, const QString &countSql, Scope &scope);
     void checkGrouped(const Expr &e, Scope &scope, const QSet<QString> &groups); // error 8120
 
@@ -162,6 +166,7 @@ private:
     QVector<Stored> m_binds;
     QVector<BindSource> m_sources;
     int m_depth = 0;
+    QStringList m_tieKeys; // orderClause's expressions for WITH TIES
 };
 
 bool isAggregateName(const QString &name);

@@ -1371,8 +1371,13 @@ private:
             c.top = topClause();
             if (accept("percent"))
                 c.topPercent = true;
-            if (peek().is("with") && peek(1).is("ties"))
-                unsupported(QStringLiteral("WITH TIES"));
+            if (peek().is("with") && peek(1).is("ties")) {
+                if (c.topPercent)
+                    unsupported(QStringLiteral("TOP PERCENT WITH TIES"));
+                next();
+                next();
+                c.topWithTies = true;
+            }
         }
         do {
             c.items.push_back(selectItem());
