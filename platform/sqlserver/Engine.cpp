@@ -1589,8 +1589,43 @@ static void addConstraint(TableMeta &t, const ConstraintDef &d)
     t.constraints.push_back(k);
 }
 
+void Session::Impl::dropTableVariables()
+{
+    if (tableVars.isEmpty())
+        return;
+    Stmt drop;
+    drop.kind = Stmt::DropTable;
+    for (const QString &t : std::as_const(tableVars))
+        drop.names.push_back(ObjectName{QStringList{t}});
+    tableVars.clear();
+    try {
+        inTransaction([&] { dropTable(drop); }, true);
+    } catch (const SqlError &) {
+        // a work table that is gone already
+    }
+}
+
+// The work table of a table variable; error 1087 when it was not declared.
+QString Session::Impl::tableVariable(const QString &name)
+{
+    auto it = tableVars.find(name.toLower());
+    if (it == tableVars.end())
+        raise(1087, QStringLiteral("必须声明表变量 \"%1\"。").arg(name));
+    return it.value();
+}
+
 void Session::Impl::createTable(const Stmt &s)
 {
+    if (s.target.parts.size() == 1 && s.target.name().startsWith(u'@')) {
+        const QString key = s.target.name().toLower();
+        if (tableVars.contains(key))
+            raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(s.target.name()));
+        Stmt made = s;
+        made.target.parts = QStringList{QStringLiteral("#__table_%1_%2").arg(++tempSeq).arg(key.mid(1))};
+        createTable(made);
+        tableVars.insert(key, made.target.name());
+        return;
+    }
     if (objectExists(s.target))
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(s.target.name()));
     if (s.target.name().size() > 128)

@@ -200,6 +200,10 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void update(const Stmt &s);
     void remove(const Stmt &s);
     void createTable(const Stmt &s);
+    // table variables of the batch: name (lower case) -> its #table
+    QHash<QString, QString> tableVars;
+    QString tableVariable(const QString &name);
+    void dropTableVariables();
     void alterTable(const Stmt &s);
     void dropTable(const Stmt &s);
     void truncate(const Stmt &s);

@@ -144,6 +144,10 @@ private:
     ObjectName objectName()
     {
         ObjectName n;
+        if (peek().kind == Tok::Variable) { // a table variable
+            n.parts << next().text;
+            return n;
+        }
         n.parts << plainName();
         while (peek().isOp(".")) {
             next();
@@ -1166,8 +1170,25 @@ private:
             Stmt::VarDecl v;
             v.name = next().text;
             accept("as");
-            if (peek().is("table"))
-                unsupported(QStringLiteral("表变量"));
+            if (peek().is("table")) {
+                // DECLARE @t TABLE (...): a table of the batch, made as CREATE TABLE makes one
+                if (!s->vars.empty())
+                    unsupported(QStringLiteral("与其他变量一起声明的表变量"));
+                next();
+                auto t = make(Stmt::CreateTable);
+                t->target.parts << v.name;
+                expectOp("(");
+                do {
+                    if (peek().isOp(")"))
+                        break;
+                    if (startsConstraint())
+                        t->constraints.push_back(tableConstraint());
+                    else
+                        t->columnDefs.push_back(columnDef());
+                } while (acceptOp(","));
+                expectOp(")");
+                return t;
+            }
             if (peek().is("cursor"))
                 unsupported(QStringLiteral("CURSOR 变量"));
             v.type = dataType();

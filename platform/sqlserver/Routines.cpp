@@ -365,6 +365,18 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
     const int tranBefore = tranCount;
     {
         Restore restore{this, saved, &finalVars, scopeIdentity};
+        // the procedure's table variables are its own, and end with the call
+        struct Tables
+        {
+            Impl *s;
+            QHash<QString, QString> caller;
+            ~Tables()
+            {
+                s->dropTableVariables();
+                s->tableVars.swap(caller);
+            }
+        } tables{this, {}};
+        tables.caller.swap(tableVars);
         runBlock(def.body);
     }
     // a procedure that ends with another transaction count than it began with (a ROLLBACK of

@@ -333,6 +333,8 @@ QVariant Session::Impl::objectId(const QString &name, const QString &type)
 
 TableMetaP Session::Impl::findTable(const ObjectName &name)
 {
+    if (name.parts.size() == 1 && name.name().startsWith(u'@'))
+        return findTable(ObjectName{QStringList{tableVariable(name.name())}});
     if (!triggerStack.empty() && name.parts.size() == 1) {
         const TriggerFrame &f = triggerStack.back();
         const bool ins = name.name().compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
@@ -579,6 +581,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     currentBatch.reset();
     // variables live for one batch
     vars.clear();
+    dropTableVariables();
     if (firstError)
         throw *firstError;
     return out;
