@@ -207,11 +207,7 @@ void Session::Impl::restoreIdentities()
             execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
         for (auto it = identityIssued.begin(); it != identityIssued.end(); ++it) {
             const int dot = it.key().indexOf(u'.');
-            SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = max(ident_current, ?2) WHERE sqlname = ?1")
-                              .arg(quoteId(it.key().left(dot))));
-            u.bind(1, it.key().mid(dot + 1));
-            u.bind(2, it.value());
-            u.step();
+            catalog->raiseIdentity(it.key().left(dot), it.key().mid(dot + 1), it.value());
         }
         if (outer)
             execSql(db, QStringLiteral("COMMIT"));
@@ -705,7 +701,7 @@ bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
 
 void Session::Impl::bumpSchema()
 {
-    execSql(db, QStringLiteral("DROP VIEW IF EXISTS db.__tsql_bump; CREATE VIEW db.__tsql_bump AS SELECT 1"));
+    catalog->bumpVersion();
     catalog->invalidate();
 }
 
@@ -1656,9 +1652,7 @@ void Session::Impl::createTable(const Stmt &s)
                 t.columns[t.columnIndex(c)].nullable = false;
     // a constraint name is unique in the database
     for (const ConstraintMeta &k : t.constraints) {
-        SqlStmt q(db, QStringLiteral("SELECT 1 FROM %1.__tsql_constraints WHERE name = ?1").arg(quoteId(t.db)));
-        q.bind(1, k.name);
-        if (q.step())
+        if (catalog->constraintExists(t.db, k.name))
             raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(k.name));
     }
     execSql(db, tableDdl(t, t.sqlName));

@@ -809,11 +809,8 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
         qint64 id;
     };
     QVector<Tab> tabs;
-    {
-        SqlStmt q(db, QStringLiteral("SELECT name, schema, rowid FROM db.__tsql_tables ORDER BY rowid"));
-        while (q.step())
-            tabs << Tab{q.text(0), q.text(1), 1000000 + q.integer(2) * 16 + 5};
-    }
+    for (const Catalog::TableEntry &e : catalog->tables())
+        tabs << Tab{e.name, e.schema, 1000000 + e.number * 16 + 5};
     const QVector<ObjectMeta> objs = catalog->objects();
     auto xtypeOf = [](SqlType ty) -> qint64 {
         switch (ty) {

@@ -256,13 +256,8 @@ qint64 Session::Impl::nextIdentity(const QString &key)
         IdentityState st;
         st.db = key.left(dot);
         st.sqlName = key.mid(dot + 1);
-        SqlStmt q(db, QStringLiteral("SELECT ident_current, ident_step FROM %1.__tsql_tables WHERE sqlname = ?1")
-                          .arg(quoteId(st.db)));
-        q.bind(1, st.sqlName);
-        if (!q.step())
+        if (!catalog->identityState(st.db, st.sqlName, &st.current, &st.step))
             raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(st.sqlName));
-        st.current = q.integer(0);
-        st.step = q.integer(1);
         it = identities.insert(key, st);
     }
     it->current += it->step;
@@ -277,11 +272,7 @@ void Session::Impl::flushIdentities()
 {
     for (auto it = identities.begin(); it != identities.end(); ++it) {
         identityIssued[it.key()] = qMax(identityIssued.value(it.key(), it->current), it->current);
-        SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1")
-                          .arg(quoteId(it->db)));
-        u.bind(1, it->sqlName);
-        u.bind(2, it->current);
-        u.step();
+        catalog->storeIdentity(it->db, it->sqlName, it->current);
     }
     identities.clear();
 }
@@ -323,12 +314,11 @@ QVariant Session::Impl::objectId(const QString &name, const QString &type)
             return QVariant();
         return QVariant(qint64(3000000 + o->id * 16 + 7));
     }
-    SqlStmt q(db, QStringLiteral("SELECT rowid FROM %1.__tsql_tables WHERE sqlname = ?1").arg(quoteId(t->db)));
-    q.bind(1, t->sqlName);
-    if (!q.step())
+    const qint64 number = catalog->tableNumber(t->db, t->sqlName);
+    if (number == 0)
         return QVariant();
     const qint64 base = t->db == QLatin1String("db") ? 1000000 : t->db == QLatin1String("temp") ? -1000000000 : 2000000000;
-    return QVariant(qint64(base + q.integer(0) * 16 + 5));
+    return QVariant(qint64(base + number * 16 + 5));
 }
 
 TableMetaP Session::Impl::findTable(const ObjectName &name)
