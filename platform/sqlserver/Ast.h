@@ -272,6 +272,8 @@ struct Stmt
         bool output = false;
     };
     std::vector<Param> params;
+    bool isFunction = false; // CREATE FUNCTION: a scalar user function (kind FN)
+    TypeInfo returnType;
     ObjectName table;     // trigger's table
     QStringList events;   // INSERT, UPDATE, DELETE
     QString bodyText;     // the definition's source text

@@ -1561,6 +1561,25 @@ Typed Compiler::function(const Expr &e, Scope &scope)
     const QString &n = e.name;
     if (e.over)
         return window(e, scope);
+    if (e.parts.size() == 2) { // schema.function(...)
+        QVector<TypeInfo> params;
+        Typed r;
+        QString key;
+        if (!m_host->findFunction(e.parts[0], e.parts[1], &params, &r.type, &key))
+            raise(4121, QStringLiteral("找不到列 \"%1\" 或用户定义的函数或聚合 \"%2\"，或者名称不明确。").arg(e.parts[0], e.parts.join(u'.')));
+        if (int(e.args.size()) > params.size())
+            raise(8144, QStringLiteral("为过程或函数 %1 指定了过多的参数。").arg(e.parts.join(u'.')));
+        if (int(e.args.size()) < params.size())
+            raise(313, QStringLiteral("为过程或函数 %1 提供的参数数目不足。").arg(e.parts.join(u'.')));
+        QStringList args{quoteText(key)};
+        for (int i = 0; i < params.size(); ++i) {
+            const Typed a = expr(*e.args[i], scope);
+            r.aggregate = r.aggregate || a.aggregate;
+            args << convert(a, params[i], -1, true);
+        }
+        r.sql = QStringLiteral("__udf(%1)").arg(args.join(QStringLiteral(", ")));
+        return r;
+    }
     if (isAggregateName(n))
         return aggregate(e, scope);
     if (n == QLatin1String("update") && e.args.size() == 1 && e.args[0]->kind == Expr::Column) {

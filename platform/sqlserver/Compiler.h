@@ -26,6 +26,12 @@ public:
     virtual std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) = 0;
     virtual bool updatedColumn(const QString &column, bool *inTrigger) = 0; // UPDATE(column)
     virtual bool concatNullYieldsNullOn() { return true; } // SET CONCAT_NULL_YIELDS_NULL
+    // A scalar user function: its parameter types, return type and the key __udf calls it by.
+    virtual bool findFunction(const QString &schema, const QString &name, QVector<TypeInfo> *params,
+                              TypeInfo *returns, QString *key)
+    {
+        return false;
+    }
 };
 
 // An expression translated: its SQL and type.

@@ -144,7 +144,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         returnValue = Value();
         if (!s.args.empty()) {
             const TypeInfo it = intType();
-            returnValue = evalScalar(*s.args[0], &it);
+            returnValue = evalScalar(*s.args[0], returnTarget ? returnTarget : &it);
         }
         return Flow::Return;
     default:

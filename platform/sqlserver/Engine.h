@@ -118,6 +118,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // FunctionHost
     qint64 nextIdentity(const QString &tableKey) override;
+    Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) override;
     QVariant objectId(const QString &name, const QString &type) override;
     QString databaseName() override { return database; }
     QString userName() override;
@@ -132,6 +133,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     bool parameter(int index, TypeInfo *type, Value *value) override;
     QString tableKey(const TableMeta &t) override { return t.db + u'.' + t.sqlName; }
     bool concatNullYieldsNullOn() override { return concatNullYieldsNull; }
+    bool findFunction(const QString &schema, const QString &name, QVector<TypeInfo> *params, TypeInfo *returns,
+                      QString *key) override;
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
@@ -147,6 +150,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     std::vector<TriggerFrame> triggerStack;
     int procDepth = 0;
+    const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
     int tryDepth = 0;                 // TRY blocks running
     std::optional<SqlError> caught;   // the error of the CATCH block running: ERROR_NUMBER() ...
     Value returnValue;

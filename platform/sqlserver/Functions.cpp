@@ -1,5 +1,7 @@
 #include "Functions.h"
 
+#include "Compiler.h"
+
 #include "Values.h"
 #include "text/Cp936.h"
 
@@ -1014,6 +1016,41 @@ static void fnUnicode(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, s[0].unicode());
 }
 
+// __udf(key, args...): a scalar user function, run by the session
+static void fnUdf(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *host = static_cast<FunctionHost *>(sqlite3_user_data(ctx));
+    QVector<Stored> args;
+    for (int i = 1; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_INTEGER: args << Stored{qint64(sqlite3_value_int64(argv[i]))}; break;
+        case SQLITE_FLOAT: args << Stored{sqlite3_value_double(argv[i])}; break;
+        case SQLITE_TEXT: args << Stored{argText(argv[i])}; break;
+        case SQLITE_BLOB:
+            args << Stored{QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[i])), sqlite3_value_bytes(argv[i]))};
+            break;
+        default: args << Stored{}; break;
+        }
+    }
+    try {
+        TypeInfo type;
+        const Value v = host->callFunction(argText(argv[0]), args, &type);
+        const Stored r = toStored(v, type);
+        if (auto *i = std::get_if<qint64>(&r))
+            sqlite3_result_int64(ctx, *i);
+        else if (auto *f = std::get_if<double>(&r))
+            sqlite3_result_double(ctx, *f);
+        else if (auto *t = std::get_if<QString>(&r))
+            resultText(ctx, *t);
+        else if (auto *b = std::get_if<QByteArray>(&r))
+            sqlite3_result_blob(ctx, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_result_null(ctx);
+    } catch (const SqlError &e) {
+        resultError(ctx, e.number() == -1 ? 8180 : e.number(), e.message());
+    }
+}
+
 // __fround(x, n, trunc): float rounding half away from zero
 static void fnFround(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1334,6 +1371,7 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
     sqlite3_create_function_v2(db, "__single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                singleStep, singleFinal, nullptr);
     sqlite3_create_function_v2(db, "__ident", 1, SQLITE_UTF8, host, fnIdent, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__udf", -1, SQLITE_UTF8, host, fnUdf, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__object_id", 1, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__object_id", 2, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__db_name", 0, SQLITE_UTF8, host, fnDbName, nullptr, nullptr, nullptr);

@@ -2,6 +2,7 @@
 // The user functions and the collation that translated statements call in SQLite.
 
 #include "SqlServer.h"
+#include "Sqlite.h"
 
 #include <QVariant>
 
@@ -20,6 +21,8 @@ public:
     virtual QString databaseName() = 0;
     virtual QString userName() = 0;
     virtual QString loginName() = 0;
+    // A scalar user function called by a running statement (the arguments in storage form).
+    virtual Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) = 0;
 };
 
 void registerFunctions(sqlite3 *db, FunctionHost *host);

@@ -521,6 +521,37 @@ private:
 
     StmtP createRoutine(bool alter)
     {
+        if (accept("function")) {
+            auto s = make(Stmt::CreateProc);
+            s->alter = alter;
+            s->isFunction = true;
+            s->target = objectName();
+            expectOp("(");
+            while (peek().kind == Tok::Variable) {
+                Stmt::Param p;
+                p.name = next().text;
+                accept("as");
+                p.type = dataType();
+                if (acceptOp("="))
+                    p.defaultExpr = expr();
+                s->params.push_back(p);
+                if (!acceptOp(","))
+                    break;
+            }
+            expectOp(")");
+            expect("returns");
+            if (peek().is("table") || peek().kind == Tok::Variable)
+                unsupported(QStringLiteral("表值函数"));
+            s->returnType = dataType();
+            if (accept("with")) {
+                do {
+                    name();
+                } while (acceptOp(","));
+            }
+            accept("as");
+            routineBody(s.get());
+            return s;
+        }
         if (accept("view")) {
             auto s = make(Stmt::CreateView);
             s->alter = alter;
@@ -1123,6 +1154,8 @@ private:
             k = Stmt::DropView;
         else if (accept("procedure") || accept("proc"))
             k = Stmt::DropProc;
+        else if (peek().is("function"))
+            k = Stmt::DropProc; // option "function", below
         else if (accept("trigger"))
             k = Stmt::DropTrigger;
         else if (accept("database"))
@@ -1130,6 +1163,8 @@ private:
         else
             unsupported(QStringLiteral("DROP %1").arg(peek().text.toUpper()));
         auto s = make(k);
+        if (accept("function"))
+            s->isFunction = true;
         do {
             s->names.push_back(objectName());
         } while (acceptOp(","));
@@ -2013,6 +2048,15 @@ private:
                                                  lower == QLatin1String("right") ||
                                                  lower == QLatin1String("update"))))
                 syntaxError(t);
+        }
+        // a user function: schema.name(...)
+        if (t.kind != Tok::Variable && isName(t) && peek(1).isOp(".") && isName(peek(2)) && peek(3).isOp("(")) {
+            next();
+            next();
+            const Token &fn = peek();
+            ExprP e = functionCall(fn, fn.text.toLower());
+            e->parts = QStringList{t.text, fn.text};
+            return e;
         }
         // function call?
         if (peek(1).isOp("(") && t.kind == Tok::Ident) {
