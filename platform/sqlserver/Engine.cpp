@@ -154,6 +154,19 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         runSimple(s);
         if (s.kind != Stmt::Exec)
             lastError = 0;
+        // what the server counts for statements that touch no rows
+        switch (s.kind) {
+        case Stmt::SetVar: rowCount = 1; break; // an assignment is one row
+        case Stmt::SetOption:
+        case Stmt::Print:
+        case Stmt::Raiserror:
+        case Stmt::Use:
+        case Stmt::BeginTran:
+        case Stmt::CommitTran:
+        case Stmt::CloseCursor:
+        case Stmt::DeallocateCursor: rowCount = 0; break;
+        default: break;
+        }
     } catch (const SqlError &raw) {
         // an SQLite failure that no statement translated still gets a server error number
         const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
