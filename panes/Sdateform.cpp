@@ -5,6 +5,7 @@
 #include "CommandIds.h"
 #include "DbHelpers.h"
 #include "DbShared.h"
+#include "DropdownCombo.h"
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "IniFiles.h"
@@ -54,19 +55,13 @@ constexpr int kControlWidth = 100;
 
 // A month list: filled just before its list drops down, and telling when the list has
 // closed, after a choice made in it has become the current entry.
-class MonthCombo : public QComboBox
+class MonthCombo : public DropdownCombo
 {
 public:
     MonthCombo(std::function<void()> onDropdown, std::function<void()> onCloseUp,
                QWidget *parent)
-        : QComboBox(parent), m_onDropdown(std::move(onDropdown)),
-          m_onCloseUp(std::move(onCloseUp))
+        : DropdownCombo(std::move(onDropdown), parent), m_onCloseUp(std::move(onCloseUp))
     {
-    }
-    void showPopup() override
-    {
-        m_onDropdown();
-        QComboBox::showPopup();
     }
     void hidePopup() override
     {
@@ -78,34 +73,15 @@ public:
     }
 
 private:
-    std::function<void()> m_onDropdown;
     std::function<void()> m_onCloseUp;
 };
-
-// The platform's conversion of a text to a date: the date part, with '-' or '/' between its
-// parts, with or without leading zeros; an invalid date for anything else.
-QDate textToDate(const QString &text)
-{
-    QString t = text.trimmed();
-    const qsizetype blank = t.indexOf(u' ');
-    if (blank >= 0)
-        t.truncate(blank);
-    t.replace(u'/', u'-');
-    return QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-}
 
 // The first step date of month list id for the text kept in row 77; invalid when it is no date.
 QDate firstStepDate(int id, const QString &firstMonth)
 {
     if (firstMonth == QLatin1String("0"))
         return id == Sdateform::IDC_MONTH ? QDate(2012, 1, 1) : QDate(2011, 1, 1);
-    return textToDate(firstMonth);
-}
-
-// The month steps of the month choice from start to end, the newest month first.
-QStringList monthSteps(const QDate &start, const QDate &end)
-{
-    return comsele::MonthList(start.toString(kDateFormat), end.addDays(-90));
+    return comsele::TextToDate(firstMonth);
 }
 
 QWidget *mainFrameWindow()
@@ -252,7 +228,7 @@ std::optional<QStringList> Sdateform::MonthEntries(int id, const QString &firstM
     if (!start.isValid())
         return std::nullopt;
     // The step dates fall at midnight, so a step on the end's own day is not later than it.
-    return monthSteps(start, serverNow.addDays(90).date());
+    return comsele::MonthList(start, serverNow.addDays(90).date());
 }
 
 void Sdateform::FillMonthList(int id)
