@@ -529,3 +529,81 @@ TEST_F(DatePane, Screenshots)
 }
 
 } // namespace
+
+// End to end: the grid of pane 1 selects by the frame texts the date pane writes and shows
+// the rows of the chosen month or range once the pane has told it.
+class DatePaneGrid : public DatePane
+{
+protected:
+    void SetUp() override
+    {
+        DatePane::SetUp();
+        exec(QStringLiteral("create table daterows(k int not null primary key, mon varchar(7), "
+                            "d datetime)"));
+        exec(QStringLiteral("insert daterows values(1, '2024-02', '2024-02-10') "
+                            "insert daterows values(2, '2024-03', '2024-03-05') "
+                            "insert daterows values(3, '2024-03', '2024-03-28') "
+                            "insert daterows values(4, '2024-04', '2024-04-02')"));
+        setFirstMonth("2024-01-01");
+    }
+    void TearDown() override
+    {
+        exec(QStringLiteral("drop table daterows"));
+        DatePane::TearDown();
+    }
+
+    // The pane's grid selects by the query; a date change reloads it.
+    void configure(const QString &query)
+    {
+        ini(QStringLiteral("mf%1").arg(kCommand) + QStringLiteral("01"),
+            QStringLiteral("[order]\nfil=%1\n[message]\nremsg=11\n").arg(query));
+    }
+
+    // Opens the screen with pane 1's messages delivered to it.
+    Sdateform *openScreen(const QString &kind)
+    {
+        Sdateform *pane = openKind(kind);
+        if (pane)
+            m_frame->m_pane1->removeEventFilter(&sent1);
+        return pane;
+    }
+
+    QStringList shownKeys() const
+    {
+        QStringList keys;
+        const auto rs = pane(1)->m_recordset;
+        if (!rs || rs->State() != ado::adStateOpen || (rs->BOF() && rs->EndOfFile()))
+            return keys;
+        for (rs->MoveFirst(); !rs->EndOfFile(); rs->MoveNext())
+            keys << VariantToText(rs->Fields().Item(QStringLiteral("k")).Value());
+        return keys;
+    }
+};
+
+TEST_F(DatePaneGrid, MonthScreenShowsTheChosenMonthsRows)
+{
+    configure(QStringLiteral("select k from daterows where mon='%tim%' order by k"));
+    Sdateform *pane = openScreen(QStringLiteral("3"));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(shownKeys(), QStringList());
+    dropAndClose(pane->monthList(Sdateform::IDC_MONTH), QStringLiteral("2024-03"));
+    settle();
+    EXPECT_EQ(shownKeys(), (QStringList{"2", "3"}));
+    dropAndClose(pane->monthList(Sdateform::IDC_MONTH), QStringLiteral("2024-04"));
+    settle();
+    EXPECT_EQ(shownKeys(), QStringList{"4"});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+}
+
+TEST_F(DatePaneGrid, RangeScreenShowsTheRangesRows)
+{
+    configure(QStringLiteral("select k from daterows where d>='%timstart%' and d<='%timend%' "
+                             "order by k"));
+    Sdateform *pane = openScreen(QStringLiteral("2"));
+    ASSERT_TRUE(pane);
+    closeCalendar(pane->picker(Sdateform::IDC_DATE_FROM), QDate(2024, 2, 1));
+    closeCalendar(pane->picker(Sdateform::IDC_DATE_TO), QDate(2024, 3, 27));
+    settle();
+    EXPECT_EQ(shownKeys(), (QStringList{"1", "2"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+}
