@@ -241,6 +241,15 @@ TEST_F(DatePane, PickerCloseUpAppliesOnlyAChangedDate)
     QDateEdit *to = pane->picker(Sdateform::IDC_DATE_TO);
     const QString before = texts();
 
+    // The calendar drops right-aligned under its picker; the dates show as yyyy-MM-dd.
+    from->resize(150, from->height());
+    QWidget *calendar = from->calendarWidget()->window();
+    calendar->show();
+    EXPECT_EQ(calendar->geometry().right(), from->mapToGlobal(QPoint(from->width() - 1, 0)).x());
+    calendar->hide();
+    settle();
+    EXPECT_EQ(from->text(), day(QDate::currentDate().addDays(-30)));
+
     closeCalendar(from, from->date());
     closeCalendar(to, to->date());
     EXPECT_TRUE(sent1.entries.isEmpty());
