@@ -6,6 +6,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The web panes' browser shares its OpenGL contexts with the widgets; Qt WebEngine needs
+    // to know before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(CMainFrame::APPLICATION_TITLE);
 
