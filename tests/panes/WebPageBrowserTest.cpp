@@ -6,6 +6,7 @@
 #include "grid/GridFormPane.h"
 
 #include <QEventLoop>
+#include <QSplitter>
 #include <QTimer>
 
 namespace {
@@ -152,9 +153,27 @@ TEST_F(WebPageTest, QuitsystemAsksTheProgramToEnd)
 
 TEST_F(WebPageTest, AScreenWithAWebPaneBesideAGrid)
 {
-    screen("[htm2]\nhtm=%url%/page.htm\n");
-    tarnhtm *w = show(0, 2);
-    ASSERT_TRUE(w);
+    ASSERT_TRUE(testsupport::writeFile(
+        dir.path() + "/html/summary.htm",
+        "<html><head><meta charset='utf-8'><style>body{font-family:sans-serif}"
+        "td,th{border:1px solid #999;padding:2px 8px}</style></head><body>"
+        "<h3>\xe9\x83\xa8\xe9\x97\xa8\xe6\xb1\x87\xe6\x80\xbb</h3><table id=t>"
+        "<tr><th>name</th><th>value</th></tr></table><script>"
+        "new URLSearchParams(location.search).forEach(function(v,k){"
+        "var r=document.getElementById('t').insertRow();r.insertCell().textContent=k;"
+        "r.insertCell().textContent=v;});</script></body></html>"));
+    exec(QStringLiteral("insert into webt values (N'张三', N'生产部')"));
+    exec(QStringLiteral("insert into webt values (N'李四', N'采购部')"));
+    screen("[htm2]\nhtm=%url%/summary.htm\ninport1=select a, b from webt order by a\n");
+    open(0);
+    bind(pane(1), QStringLiteral("select a as 姓名, b as 部门 from webt"));
+    if (m_frame->m_splitLeft)
+        m_frame->m_splitLeft->setSizes({300, 300});
+    settle();
+    m_frame->m_dateFrom = QStringLiteral("2026-12-01");
+    m_frame->m_dateTo = QStringLiteral("2026-12-31");
+    PostFormAction(web(2), FA_PAGE_TEXT, QStringLiteral("部门='生产部'"));
+    ASSERT_TRUE(waitForText(web(2)->browserControl()->view(), QStringLiteral("生产部'")));
     QTest::qWait(300);
     const QString shot = QStringLiteral("/tmp/corvane-webpane-screen.png");
     EXPECT_TRUE(m_frame->grab().save(shot));
