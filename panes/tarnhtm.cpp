@@ -177,6 +177,7 @@ void tarnhtm::BuildReportParameters()
     if (!busy)
         return;
     m_pageParameters.clear();
+    QString failedSql;
     {
         auto lock = LockSharedConnection();
         int k = 1;
@@ -212,13 +213,15 @@ void tarnhtm::BuildReportParameters()
                 failed = true;
             }
             if (failed) {
-                CloseSharedRecordset();
-                ReportSqlError(sql, kInportNote, QString());
+                failedSql = sql;
                 break;
             }
         }
         CloseSharedRecordset();
     }
+    // Told once the shared connection is free again: the box waits for the user.
+    if (!failedSql.isEmpty())
+        ReportSqlError(failedSql, kInportNote, QString());
     if (m_pageParameters.endsWith(u'&'))
         m_pageParameters.chop(1);
     m_pageParameters += ini(QStringLiteral("inport6"));

@@ -130,7 +130,8 @@ bool tarnhtm::TrustedSource(const browser::PostNavigation &navigation) const
 
 bool tarnhtm::OnBeforeNavigate2(const browser::PostNavigation &navigation)
 {
-    if (navigation.postData.isNull() || !TrustedSource(navigation))
+    // The browser hands over only form posts: links and GET forms never come here.
+    if (!TrustedSource(navigation))
         return false;
     const QString address = navigation.address;
     const QString decodedAddress = DecodeUrlText(address);

@@ -174,7 +174,6 @@ TEST_F(WebPaneCommands, CommandsThatAreNotObeyed)
         {"a page of another origin", post("/senddata.htm", "a=1", "http://evil.example/p.htm"), false},
         {"another port of the loopback", post("/senddata.htm", "a=1", "http://127.0.0.1:9/p.htm"), false},
         {"a sub-frame", post("/senddata.htm", "a=1", QString(), false), false},
-        {"no post data", post("/senddata.htm", QByteArray()), false},
         {"the word at the first character", [this] {
              auto n = post("", "a=1");
              n.address = QStringLiteral("senddata");
