@@ -9,6 +9,7 @@
 #include <QHttpServerResponder>
 #include <QMimeDatabase>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <map>
@@ -150,6 +151,10 @@ bool PageServer::ensureFor(const QString &webRoot, const QString &appDir)
     static std::map<quint16, std::unique_ptr<PageServer>> servers;
     if (servers.count(port))
         return true;
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    if (probe.waitForConnected(500))
+        return false;
     auto server = std::make_unique<PageServer>(appDir);
     if (!server->listen(port))
         return false;

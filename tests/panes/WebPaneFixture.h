@@ -12,8 +12,6 @@
 class WebPaneTest : public GridPaneTest
 {
 protected:
-    static void SetUpTestSuite() { allowWebEngineAsRoot(); }
-
     void SetUp() override
     {
         GridPaneTest::SetUp();

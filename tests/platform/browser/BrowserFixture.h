@@ -15,14 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-inline void allowWebEngineAsRoot()
-{
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
 // Runs a script in the page and waits for its result.
 inline QVariant evalJs(QWebEngineView *view, const QString &script)
 {

@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -10,8 +13,6 @@ namespace {
 class WebBrowserTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { allowWebEngineAsRoot(); }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -170,6 +171,42 @@ TEST_F(WebBrowserTest, PrintsThePageThroughThePrinter)
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebBrowserTest, ThePreviewShowsThePage)
+{
+    open("/answer.htm");
+    ASSERT_TRUE(waitForText(b.view(), QStringLiteral("plain answer")));
+    QSignalSpy printed(&b, &browser::WebBrowser::printFinished);
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(w);
+            if (preview && preview->isVisible() && !printed.isEmpty()) {
+                poll.stop();
+                shown = true;
+                QTest::qWait(300);
+                preview->grab().save(QStringLiteral("/tmp/corvane-browser-preview.png"));
+                preview->reject();
+            }
+        }
+    });
+    poll.start();
+    QTimer::singleShot(30000, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(w))
+                preview->reject();
+    });
+    b.ExecPrintPreview();
+    EXPECT_TRUE(shown);
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_TRUE(printed.first().first().toBool());
 }
 
 } // namespace
