@@ -67,7 +67,9 @@ tarnhtm::tarnhtm(const QString &section, QWidget *parent) : FormPane(parent), m_
     m_browser->setHeldWords({QStringLiteral("sendurda"), QStringLiteral("sendurl"),
                              QStringLiteral("senddata"), QStringLiteral("quitsystem")});
     m_browser->setBeforeNavigate(
-        [this](const browser::PostNavigation &navigation) { return OnBeforeNavigate2(navigation); });
+        [this](const browser::PostNavigation &navigation) {
+            return OnBeforeNavigate2(navigation);
+        });
     connect(m_browser, &browser::WebBrowser::NavigateComplete2, this,
             [this] { OnNavigateComplete2(); });
 }
@@ -87,7 +89,8 @@ QString tarnhtm::ini(const QString &key, const QString &def) const
 void tarnhtm::OnInitialUpdate()
 {
     m_frame = parentFrame();
-    m_pictureTemplate = ini(QStringLiteral("picture"), g_appDir + QStringLiteral("\\usepicture\\^pic^.jpg"));
+    m_pictureTemplate =
+        ini(QStringLiteral("picture"), g_appDir + QStringLiteral("\\usepicture\\^pic^.jpg"));
     // The pages of the web root are served by the program itself when nothing else does.
     browser::PageServer::ensureFor(g_localUrl, g_appDir);
     PostCommand(this, ID_FORM_REFRESH);
@@ -200,10 +203,11 @@ void tarnhtm::BuildReportParameters()
                     g_recordset->MoveFirst();
                     while (!g_recordset->EndOfFile()) {
                         const ado::Fields fields = g_recordset->Fields();
-                        for (int j = 0; j < fields.Count(); ++j)
+                        for (int j = 0; j < fields.Count(); ++j) {
+                            const QString value = VariantToText(fields.Item(j).Value());
                             m_pageParameters += QStringLiteral("pd%1%2=").arg(k).arg(j)
-                                                + PageParameterValue(VariantToText(fields.Item(j).Value()))
-                                                + u'&';
+                                                + PageParameterValue(value) + u'&';
+                        }
                         g_recordset->MoveNext();
                         ++k;
                     }
@@ -233,7 +237,8 @@ void tarnhtm::OnEditPage()
         return;
     const QString local = GetIniString(kCliuseinfo, kHtmEdit, QStringLiteral("local"),
                                        g_appDir + QStringLiteral("\\html"));
-    const QString editor = GetIniString(kCliuseinfo, kHtmEdit, QStringLiteral("editsoft"), QString());
+    const QString editor =
+        GetIniString(kCliuseinfo, kHtmEdit, QStringLiteral("editsoft"), QString());
     const QString page = PageFileName(ini(QStringLiteral("htm")), g_localUrl, local);
     const bool isFile = !page.contains(QLatin1String("://"));
     const QString target = isFile ? NativePath(page) : page;

@@ -153,7 +153,8 @@ bool tarnhtm::OnBeforeNavigate2(const browser::PostNavigation &navigation)
         if (decodedAddress.indexOf(word) <= 0)
             continue;
         if (word == QLatin1String("sendurda") || word == QLatin1String("sendurl")) {
-            m_commandText = FillReportTemplate(word == QLatin1String("sendurda") ? formData : address);
+            const bool fromForm = word == QLatin1String("sendurda");
+            m_commandText = FillReportTemplate(fromForm ? formData : address);
             cancel = true;
             if (RoutePageCommand(FA_PAGE_TEXT))
                 return cancel;
