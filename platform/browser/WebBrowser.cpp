@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -189,6 +190,8 @@ void WebBrowser::ExecPrintPreview()
         QEventLoop loop;
         const auto done = connect(m_view, &QWebEngineView::printFinished, &loop,
                                   [&loop](bool) { loop.quit(); });
+        // A print that never starts (another one is running) must not hold the preview.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         m_view->print(target);
         loop.exec();
         disconnect(done);

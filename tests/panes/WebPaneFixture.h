@@ -68,12 +68,12 @@ protected:
         return out;
     }
 
-    // The pane messages a log holds, without the commands the receiver posted itself.
+    // The page codes (15, 16) a log holds; what the receiver posts itself in answer is left out.
     static QStringList codes(const PaneLog &log)
     {
         QStringList out;
         for (const QString &e : log.entries)
-            if (!e.startsWith(u'c'))
+            if (e == QLatin1String("15") || e == QLatin1String("16"))
                 out << e;
         return out;
     }
