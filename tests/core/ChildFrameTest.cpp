@@ -4,6 +4,7 @@
 #include "FormPane.h"
 #include "Globals.h"
 #include "IniFiles.h"
+#include "MessageBox.h"
 #include "Messages.h"
 #include "TestSupport.h"
 
@@ -36,6 +37,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
+        // The grid panes load their rows at start; without a login their query fails with a
+        // message, kept here instead of a box that would wait for a click.
+        SetMessageBoxHook([this](const QString &text) { messages << text; });
         g_mdiClientRect = QRect(0, 0, 1000, 600);
         for (auto &c : g_paneClasses)
             c = nullptr;
@@ -47,10 +51,13 @@ protected:
     }
     void TearDown() override
     {
+        SetMessageBoxHook(nullptr);
         g_openScreenRequest.clear();
         g_mdiClientRect = QRect();
         AppFolderTest::TearDown();
     }
+
+    QStringList messages;
 
     static std::unique_ptr<CChildFrame> open(int layout, int command = kCommand)
     {

@@ -86,6 +86,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
+        // A working screen's grid panes load their rows at start; without a login their query
+        // fails with a message, kept here instead of a box that would wait for a click.
+        SetMessageBoxHook([this](const QString &text) { m_messages << text; });
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_editionNo = 110;
@@ -96,6 +99,7 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
+        SetMessageBoxHook(nullptr);
         shell::setOpener({});
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
@@ -138,6 +142,7 @@ protected:
     }
 
     std::unique_ptr<CMainFrame> m_frame;
+    QStringList m_messages;
 };
 
 TEST_F(MainFrameTest, TopMenuTitlesComeFromTheSettingsAndAnEmptyTitleRemovesTheMenu)
