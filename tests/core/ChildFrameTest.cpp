@@ -1,10 +1,10 @@
 #include "CChildFrame.h"
 
 #include "AppFolder.h"
+#include "MessageBox.h"
 #include "FormPane.h"
 #include "Globals.h"
 #include "IniFiles.h"
-#include "MessageBox.h"
 #include "Messages.h"
 #include "TestSupport.h"
 
@@ -37,9 +37,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        // The grid panes load their rows at start; without a login their query fails with a
-        // message, kept here instead of a box that would wait for a click.
-        SetMessageBoxHook([this](const QString &text) { messages << text; });
+        // The screens' grid panes load at start; without a login their show step reports
+        // the failure in a message box, which would wait for a click.
+        SetMessageBoxHook([](const QString &) {});
         g_mdiClientRect = QRect(0, 0, 1000, 600);
         for (auto &c : g_paneClasses)
             c = nullptr;
@@ -51,13 +51,11 @@ protected:
     }
     void TearDown() override
     {
-        SetMessageBoxHook(nullptr);
         g_openScreenRequest.clear();
         g_mdiClientRect = QRect();
+        SetMessageBoxHook({});
         AppFolderTest::TearDown();
     }
-
-    QStringList messages;
 
     static std::unique_ptr<CChildFrame> open(int layout, int command = kCommand)
     {

@@ -3,6 +3,7 @@
 // the looks through the registry store; Ctrl+F11; the wait cursor; the command road.
 
 #include "AppFolder.h"
+#include "MessageBox.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "CcorvaneApp.h"
@@ -86,9 +87,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        // A working screen's grid panes load their rows at start; without a login their query
-        // fails with a message, kept here instead of a box that would wait for a click.
-        SetMessageBoxHook([this](const QString &text) { m_messages << text; });
+        // The screens' grid panes load at start; without a login their show step reports
+        // the failure in a message box, which would wait for a click.
+        SetMessageBoxHook([](const QString &) {});
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_editionNo = 110;
@@ -99,11 +100,11 @@ protected:
     void TearDown() override
     {
         m_frame.reset();
-        SetMessageBoxHook(nullptr);
         shell::setOpener({});
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_uiBusy = false;
+        SetMessageBoxHook({});
         AppFolderTest::TearDown();
     }
 
@@ -142,7 +143,6 @@ protected:
     }
 
     std::unique_ptr<CMainFrame> m_frame;
-    QStringList m_messages;
 };
 
 TEST_F(MainFrameTest, TopMenuTitlesComeFromTheSettingsAndAnEmptyTitleRemovesTheMenu)
