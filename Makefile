@@ -1,9 +1,11 @@
 # make run   - install what is missing, build, and start corvane in build/appdir
 # make test  - install what is missing, build, and run every test through CTest
+# make fuzz  - install clang when missing, build the libFuzzer targets in build-fuzz/
 BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run clean fuzz
 
 all: build
 
@@ -23,5 +25,10 @@ run: build
 	@if [ ! -d $(BUILD)/appdir ]; then cp -r appdir $(BUILD)/appdir; fi
 	cd $(BUILD)/appdir && ../core/corvane
 
+fuzz: deps
+	@tools/install-fuzz-deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON > /dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets corvane-xlsread
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -12,6 +12,7 @@
 // Controls carry their dialog ids as object names: tab strip "1011", data control "1363",
 // DataGrid "1006".
 
+#include "FormMacros.h"
 #include "FormPane.h"
 #include "GridColumnRecord.h"
 #include "Messages.h"
@@ -49,7 +50,6 @@ public:
     static constexpr int ID_POPUP_LAST = 1158;
     static constexpr int POPUP_COUNT = 30;
     static constexpr int TAB_COUNT = 6;
-    static constexpr int PF_COUNT = 100;
     static constexpr int INSERT_VALUE_COUNT = 20;
 
     // The commands that a grid pane posts to itself after a pane message.
@@ -136,17 +136,20 @@ public:
 
     // ---- operations that the load steps, the action engine and the cell handlers fill ----
 
-    // Source step, then the arrange step.
-    virtual bool LoadFormSource() { return true; }
+    // The load steps (GridFormLoad.cpp). Each does nothing and returns true while the busy
+    // state is set (the load is dropped) and runs the next step when it succeeded.
+    // Source step, then the arrange step; false when the source text failed.
+    virtual bool LoadFormSource();
     // Action "startmsg", arrange step, then the show step; false when either failed.
-    virtual bool ArrangeFormData() { return true; }
+    virtual bool ArrangeFormData();
     // Show step: the query bound to the data control and the grid; false when the designer's
-    // test run failed.
-    virtual bool OpenRecordSource() { return true; }
-    // FA_REQUERY: requery keeping the current row, format, sort, row-changed notice.
-    virtual void RequeryRecordSource() {}
+    // test run failed or the data control could not open the query (the rows stay).
+    virtual bool OpenRecordSource();
+    // FA_REQUERY: requery keeping the current row, format, sort, row-changed notice; a
+    // requery that fails is reported and leaves the rows as they were.
+    virtual void RequeryRecordSource();
     // FA_RESYNC: the current row read again; the row-changed notice when that worked.
-    virtual void ResyncCurrentRow() {}
+    virtual void ResyncCurrentRow();
     // FA_CELL_PICKED: the picked text into the current cell, then the action "list".
     virtual void OnCellPicked(const QString &text) { (void)text; }
     // FA_TAKE_RECORD: the sender's current row into the pf slots and the message text. The
@@ -156,15 +159,17 @@ public:
     // file) under the busy state; false when it was refused because another operation runs,
     // when a choice was cancelled or refused, or when one of its texts failed.
     virtual bool RunAction(const QString &word);
-    // The pane's macro layer over a text that GetIniString already expanded.
-    virtual QString ExpandFormMacros(const QString &text) { return text; }
+    // The pane's macro layer over a text that GetIniString already expanded, with this
+    // pane's state and its frame's (FormMacros).
+    virtual QString ExpandFormMacros(const QString &text);
     // The column table rebuilt and applied to the grid's columns.
-    virtual void FormatGrid() {}
+    virtual void FormatGrid();
     // The bound Recordset's Sort from [format] sosort and m_sortDir; nothing while blank or
     // unbound, and a sort the rows refuse is ignored.
     virtual void ApplySort();
-    // Command 32938: the grid designer for this pane (the designer account only).
-    virtual void OpenGridDesigner() {}
+    // Command 32938: the grid designer for this pane's settings file and selected columns
+    // (the designer account only).
+    virtual void OpenGridDesigner();
 
     // True when the pane may close.
     virtual bool CanCloseForm();
@@ -204,8 +209,9 @@ public:
     QString m_page = QStringLiteral("1");
     int m_pageNo = 1;
     QString m_messageText; // %msgctrl%
+    bool m_messageFromPage = false; // m_messageText came from a web page: it is a value
     const QString *m_where = nullptr; // the condition source; see WhereText()
-    std::array<QString, PF_COUNT> m_pf;
+    PfSlots m_pf; // %pf0% .. %pf99%: the sender's current row
     std::array<QString, INSERT_VALUE_COUNT> m_insertValues;
     datagrid::DataGrid *m_grid = nullptr;
     QTabBar *m_tabCtrl = nullptr;
@@ -218,7 +224,7 @@ public:
     ado::Variant m_pictureValue;
     QString m_choiceValue; // %comsele%
     int m_dirtyCount = 0;
-    QString m_savedMessageText;
+    FormMessage m_savedMessage; // the message text when the last pane message arrived
 
 protected:
     // A command posted to the pane is handled like a chosen one: a command that the pane
@@ -234,6 +240,9 @@ protected:
     void OnTabClick(int index);
 
 private:
+    // The pane's macros over a step's text; false (text left unexpanded) when the current
+    // row could not be read.
+    bool ExpandStepText(const QString &text, QString *expanded);
     // Steps 2 to 13 of an action, under a busy state that the caller holds.
     bool RunActionSteps(const QString &word);
     void SelectPage(int page);
@@ -244,6 +253,7 @@ private:
     void RouteChange(int code, qintptr changeId);
     bool hasTabCaptions() const;
 
+    QMetaObject::Connection m_focusConnection;
     int m_shownTab = -1;            // the tab strip's index before the last click
     QList<qintptr> m_seenChanges;   // the latest change ids this pane has reacted to
 };

@@ -1,11 +1,12 @@
 #pragma once
-// Reading Excel workbooks: .xls (BIFF, through libfreexl) and .xlsx (OOXML, through libzip and
-// pugixml). The format is taken from the file's first bytes, not from its extension, so a
+// Reading Excel workbooks: .xls (BIFF, through libfreexl in a reader process of its own) and
+// .xlsx (OOXML, through libzip, with the sheet parts read as a stream). The format is taken from the file's first bytes, not from its extension, so a
 // workbook saved under the other extension still opens and a renamed text file is refused.
 //
 // Rows and columns count from 0: cell (0, 0) is A1. Errors travel as results: open() returns
 // false and errorText() says why (missing file, foreign or damaged file); nothing here throws
-// and no input crashes the reader.
+// and no input crashes the program: libfreexl reads damaged files out of bounds, so it runs
+// only in the short-lived process corvane-xlsread, whose crash is a damaged file.
 
 #include <QDateTime>
 #include <QHash>
@@ -45,6 +46,10 @@ public:
 
     // Stores a non-empty cell (an empty one is ignored) and widens the used range.
     void setCell(int row, int column, Cell cell);
+
+    // The non-empty cells, keyed row << 32 | column (for handing a sheet to another process).
+    const QHash<quint64, Cell> &cellMap() const { return m_cells; }
+    qsizetype cellCount() const { return m_cells.size(); }
 
 private:
     QString m_name;

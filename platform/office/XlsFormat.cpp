@@ -1,4 +1,5 @@
-// .xls (BIFF 5 and 8 in a compound document) through libfreexl. libfreexl hands out texts as
+// .xls (BIFF 5 and 8 in a compound document) through libfreexl, in the reader process only
+// (XlsReaderProcess.cpp says why). libfreexl hands out texts as
 // UTF-8 (BIFF 8 stores UTF-16, BIFF 5 the workbook's code page, converted by the library) and
 // dates as text; it reports Boolean cells as whole numbers, so an .xls never yields
 // Cell::Type::Boolean.
@@ -87,6 +88,7 @@ bool readXls(const QString &path, QList<Sheet> &sheets, QString &error)
         return false;
     }
 
+    qint64 cells = 0;
     for (unsigned int i = 0; i < sheetCount; ++i) {
         const char *name = nullptr;
         rc = freexl_get_worksheet_name(book.h, (unsigned short)i, &name);
@@ -131,6 +133,10 @@ bool readXls(const QString &path, QList<Sheet> &sheets, QString &error)
                     break;
                 default:
                     break;
+                }
+                if (!c.isEmpty() && ++cells > kMaxWorkbookCells) {
+                    error = tooLargeReason();
+                    return false;
                 }
                 sheet.setCell(int(r), col, std::move(c));
             }

@@ -1,11 +1,17 @@
-// .xlsx (Office Open XML spreadsheets) through libzip and pugixml. The parts are found through
-// their relationships as the packaging rules say; element names are compared without their
-// namespace prefix, so files of other producers with prefixed elements read the same.
+// .xlsx (Office Open XML spreadsheets) through libzip. The parts are found through their
+// relationships as the packaging rules say; element names are compared without their
+// namespace prefix, so files of other producers with prefixed elements read the same. The small
+// parts (relationships, workbook, styles) are read whole with pugixml; the sheets and the shared
+// strings, which grow with the data, are read as a stream with QXmlStreamReader, so memory
+// grows with the cells kept and not with the XML (a document tree takes some 20 bytes per byte
+// of XML). The unpacked bytes and the cells of one workbook are capped (WorkbookFormats.h).
 
 #include "WorkbookFormats.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -16,10 +22,8 @@ namespace office::detail {
 
 namespace {
 
-// Refuses parts that would unpack to more than this (a damaged size or a zip bomb).
-constexpr zip_uint64_t kMaxPartBytes = 256u * 1024 * 1024;
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+// The parts read whole are a few kilobytes in any real workbook.
+constexpr zip_uint64_t kMaxWholePartBytes = 32u * 1024 * 1024;
 
 const char *localName(const pugi::xml_node &node)
 {
@@ -78,24 +82,6 @@ QString unescapeXString(const QString &s)
         out += s[i];
     }
     return out;
-}
-
-// The text of a shared-string item or an inline string: its own <t>, or the <t> of each rich
-// text run; phonetic runs (<rPh>) are not part of the value.
-QString stringItemText(const pugi::xml_node &item)
-{
-    QString text;
-    for (pugi::xml_node c : item.children()) {
-        if (is(c, "t")) {
-            text += utf8(c.text().get());
-        } else if (is(c, "r")) {
-            for (pugi::xml_node t : c.children()) {
-                if (is(t, "t"))
-                    text += utf8(t.text().get());
-            }
-        }
-    }
-    return unescapeXString(text);
 }
 
 // Built-in number formats that show dates or times (the Chinese ones 27 to 36 and 50 to 58
@@ -170,8 +156,12 @@ public:
             error = QStringLiteral("缺少部件 %1").arg(part);
             return false;
         }
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes) {
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxWholePartBytes) {
             error = QStringLiteral("部件 %1 过大").arg(part);
+            return false;
+        }
+        if (!charge(qint64(st.size))) {
+            error = tooLargeReason();
             return false;
         }
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
@@ -194,8 +184,77 @@ public:
         return true;
     }
 
+    // Streams one part into reader: each call to more() hands the reader the next piece.
+    class Stream
+    {
+    public:
+        Stream(const Package &pkg, QXmlStreamReader &reader) : m_pkg(pkg), m_reader(reader) {}
+        ~Stream()
+        {
+            if (m_file)
+                zip_fclose(m_file);
+        }
+        bool open(const QString &part, QString &error)
+        {
+            const zip_int64_t index =
+                zip_name_locate(m_pkg.m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
+            m_file = index < 0 ? nullptr : zip_fopen_index(m_pkg.m_zip, zip_uint64_t(index), 0);
+            if (!m_file)
+                error = QStringLiteral("缺少部件 %1").arg(part);
+            return m_file != nullptr;
+        }
+        // The next token; a piece cut off at the end of what was read so far is read on.
+        QXmlStreamReader::TokenType next()
+        {
+            for (;;) {
+                const QXmlStreamReader::TokenType t = m_reader.readNext();
+                if (t != QXmlStreamReader::Invalid
+                    || m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_end)
+                    return t;
+                char buffer[65536];
+                const zip_int64_t got = zip_fread(m_file, buffer, sizeof buffer);
+                if (got < 0) {
+                    m_broken = true;
+                    return QXmlStreamReader::Invalid;
+                }
+                if (got == 0) {
+                    m_end = true;
+                    continue;
+                }
+                if (!m_pkg.charge(got)) {
+                    m_tooLarge = true;
+                    return QXmlStreamReader::Invalid;
+                }
+                m_reader.addData(QByteArray(buffer, qsizetype(got)));
+            }
+        }
+        // Why next() gave Invalid, for the part's name.
+        QString failure(const QString &part) const
+        {
+            if (m_tooLarge)
+                return tooLargeReason();
+            if (m_broken)
+                return QStringLiteral("部件 %1 无法解压").arg(part);
+            return QStringLiteral("部件 %1 不是有效的 XML（%2）").arg(part, m_reader.errorString());
+        }
+
+    private:
+        const Package &m_pkg;
+        QXmlStreamReader &m_reader;
+        zip_file_t *m_file = nullptr;
+        bool m_end = false, m_broken = false, m_tooLarge = false;
+    };
+
+    // Counts unpacked bytes against the workbook's limit; false once past it.
+    bool charge(qint64 bytes) const
+    {
+        m_unpacked += bytes;
+        return m_unpacked <= kMaxWorkbookBytes;
+    }
+
 private:
     zip_t *m_zip = nullptr;
+    mutable qint64 m_unpacked = 0;
 };
 
 struct Relationship
@@ -319,14 +378,60 @@ bool readSharedStrings(const Package &pkg, const QString &part, QStringList &str
 {
     if (part.isEmpty() || !pkg.exists(part))
         return true;
-    pugi::xml_document doc;
-    if (!pkg.load(part, doc, error))
+    QXmlStreamReader xml;
+    Package::Stream stream(pkg, xml);
+    if (!stream.open(part, error))
         return false;
-    for (pugi::xml_node si : child(doc, "sst").children()) {
-        if (is(si, "si"))
-            strings << stringItemText(si);
+    // An item's text is its own <t>, or the <t> of each rich text run; phonetic runs (<rPh>)
+    // are not part of the value.
+    int depth = 0, itemDepth = -1, phoneticDepth = -1, textDepth = -1;
+    QString text;
+    for (;;) {
+        switch (stream.next()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = xml.name();
+            if (itemDepth < 0 && depth == 2 && name == u"si") {
+                itemDepth = depth;
+                text.clear();
+            } else if (itemDepth >= 0 && phoneticDepth < 0 && name == u"rPh") {
+                phoneticDepth = depth;
+            } else if (itemDepth >= 0 && phoneticDepth < 0 && name == u"t"
+                       && (depth == itemDepth + 1 || depth == itemDepth + 2)) {
+                textDepth = depth;
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (textDepth >= 0)
+                text += xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == textDepth)
+                textDepth = -1;
+            else if (depth == phoneticDepth)
+                phoneticDepth = -1;
+            else if (depth == itemDepth) {
+                itemDepth = -1;
+                strings << unescapeXString(text);
+                // the strings are kept for the whole workbook: they count against its bytes
+                // again, so that a part of many tiny strings cannot take gigabytes
+                if (!pkg.charge(text.size() * 2 + 32)) {
+                    error = tooLargeReason();
+                    return false;
+                }
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::EndDocument:
+            return true;
+        case QXmlStreamReader::Invalid:
+            error = stream.failure(part);
+            return false;
+        default:
+            break;
+        }
     }
-    return true;
 }
 
 bool parseNumber(const char *text, double &value)
@@ -343,37 +448,47 @@ struct SheetContext
     bool date1904;
 };
 
-bool readCell(const pugi::xml_node &c, const SheetContext &ctx, Cell &cell, QString &error)
+// What the stream gave of one <c> element.
+struct RawCell
 {
-    const QString type = utf8(c.attribute("t").value());
-    const pugi::xml_node v = child(c, "v");
-    const char *value = v.text().get();
+    QString ref;
+    QString type; // the t attribute
+    int xf = 0;   // the s attribute
+    bool hasValue = false;
+    QString value; // <v>
+    QString inlineText; // <is>
+};
+
+bool readCell(const RawCell &c, const SheetContext &ctx, Cell &cell, QString &error)
+{
+    const QString &type = c.type;
     if (type == QStringLiteral("inlineStr")) {
         cell.type = Cell::Type::Text;
-        cell.text = stringItemText(child(c, "is"));
+        cell.text = unescapeXString(c.inlineText);
         return true;
     }
-    if (!v)
+    if (!c.hasValue)
         return true; // formatted only, or a formula without a cached value
+    const QByteArray value = c.value.toUtf8();
     if (type == QStringLiteral("s")) {
         bool ok = false;
-        const int index = QByteArray(value).trimmed().toInt(&ok);
+        const int index = value.trimmed().toInt(&ok);
         if (!ok || index < 0 || index >= ctx.strings.size()) {
-            error = QStringLiteral("单元格 %1 引用了不存在的共享字符串").arg(utf8(c.attribute("r").value()));
+            error = QStringLiteral("单元格 %1 引用了不存在的共享字符串").arg(c.ref);
             return false;
         }
         cell.type = Cell::Type::Text;
         cell.text = ctx.strings.at(index);
     } else if (type == QStringLiteral("str")) {
         cell.type = Cell::Type::Text;
-        cell.text = unescapeXString(utf8(value));
+        cell.text = unescapeXString(c.value);
     } else if (type == QStringLiteral("b")) {
         cell.type = Cell::Type::Boolean;
-        cell.number = std::strcmp(value, "0") == 0 ? 0 : 1;
+        cell.number = value == "0" ? 0 : 1;
     } else if (type == QStringLiteral("e")) {
         // an error value (#N/A, #DIV/0!) reads as an empty cell
     } else if (type == QStringLiteral("d")) {
-        QDateTime dt = QDateTime::fromString(utf8(value), Qt::ISODateWithMs);
+        QDateTime dt = QDateTime::fromString(c.value, Qt::ISODateWithMs);
         dt.setTimeSpec(Qt::UTC);
         if (dt.isValid()) {
             cell.type = Cell::Type::Date;
@@ -382,14 +497,13 @@ bool readCell(const pugi::xml_node &c, const SheetContext &ctx, Cell &cell, QStr
         }
     } else {
         double number = 0;
-        if (!parseNumber(value, number)) {
-            error = QStringLiteral("单元格 %1 的数值无效").arg(utf8(c.attribute("r").value()));
+        if (!parseNumber(value.constData(), number)) {
+            error = QStringLiteral("单元格 %1 的数值无效").arg(c.ref);
             return false;
         }
         cell.type = Cell::Type::Number;
         cell.number = number;
-        const int xf = c.attribute("s").as_int(0);
-        if (xf >= 0 && xf < ctx.styles.xfIsDate.size() && ctx.styles.xfIsDate.at(xf)) {
+        if (c.xf >= 0 && c.xf < ctx.styles.xfIsDate.size() && ctx.styles.xfIsDate.at(c.xf)) {
             const QDateTime dt = serialToDateTime(number, ctx.date1904);
             if (dt.isValid()) {
                 cell.type = Cell::Type::Date;
@@ -400,46 +514,106 @@ bool readCell(const pugi::xml_node &c, const SheetContext &ctx, Cell &cell, QStr
     return true;
 }
 
+// Reads the cells of <sheetData> (worksheet > sheetData > row > c) as a stream; cells counts
+// the cells of the whole workbook.
 bool readWorksheet(const Package &pkg, const QString &part, const SheetContext &ctx,
-                   Sheet &sheet, QString &error)
+                   Sheet &sheet, qint64 &cells, QString &error)
 {
-    pugi::xml_document doc;
-    if (!pkg.load(part, doc, error))
+    QXmlStreamReader xml;
+    Package::Stream stream(pkg, xml);
+    if (!stream.open(part, error))
         return false;
-    const pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
-    int row = -1;
-    for (pugi::xml_node r : data.children()) {
-        if (!is(r, "row"))
-            continue;
-        // Row and cell references may be left out: they then follow the previous one.
-        const int number = r.attribute("r").as_int(0);
-        row = number > 0 ? number - 1 : row + 1;
-        if (row >= kMaxRows) {
-            error = QStringLiteral("行号 %1 超出范围").arg(row + 1);
-            return false;
-        }
-        int column = -1;
-        for (pugi::xml_node c : r.children()) {
-            if (!is(c, "c"))
-                continue;
-            const pugi::xml_attribute ref = c.attribute("r");
-            int cellRow = row;
-            if (ref) {
-                if (!parseReference(ref.value(), cellRow, column)) {
-                    error = QStringLiteral("单元格引用 %1 无效").arg(utf8(ref.value()));
+    // Depths: 1 worksheet, 2 sheetData, 3 row, 4 c, 5 v / is / f, 6 and 7 the texts of <is>.
+    int depth = 0;
+    bool inData = false;
+    int row = -1, column = -1;
+    bool inCell = false, inValue = false, inInline = false;
+    int inlineTextDepth = -1, phoneticDepth = -1;
+    RawCell raw;
+    for (;;) {
+        switch (stream.next()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = xml.name();
+            if (depth == 2 && name == u"sheetData") {
+                inData = true;
+            } else if (inData && depth == 3 && name == u"row") {
+                // Row and cell references may be left out: they then follow the previous one.
+                bool ok = false;
+                const int number = xml.attributes().value(QLatin1String("r")).toInt(&ok);
+                row = ok && number > 0 ? number - 1 : row + 1;
+                if (row >= kMaxRows) {
+                    error = QStringLiteral("行号 %1 超出范围").arg(row + 1);
                     return false;
                 }
-            } else if (++column >= kMaxColumns) {
-                error = QStringLiteral("列号超出范围");
-                return false;
+                column = -1;
+            } else if (inData && depth == 4 && name == u"c") {
+                inCell = true;
+                raw = RawCell();
+                const QXmlStreamAttributes attributes = xml.attributes();
+                raw.ref = attributes.value(QLatin1String("r")).toString();
+                raw.type = attributes.value(QLatin1String("t")).toString();
+                raw.xf = attributes.value(QLatin1String("s")).toInt();
+            } else if (inCell && depth == 5 && name == u"v") {
+                inValue = true;
+                raw.hasValue = true;
+            } else if (inCell && depth == 5 && name == u"is") {
+                inInline = true;
+            } else if (inInline && phoneticDepth < 0 && name == u"rPh") {
+                phoneticDepth = depth;
+            } else if (inInline && phoneticDepth < 0 && name == u"t" && (depth == 6 || depth == 7)) {
+                inlineTextDepth = depth;
             }
-            Cell cell;
-            if (!readCell(c, ctx, cell, error))
-                return false;
-            sheet.setCell(cellRow, column, std::move(cell));
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (inValue)
+                raw.value += xml.text();
+            else if (inlineTextDepth >= 0)
+                raw.inlineText += xml.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == inlineTextDepth)
+                inlineTextDepth = -1;
+            else if (depth == phoneticDepth)
+                phoneticDepth = -1;
+            else if (inCell && depth == 5) {
+                inValue = false;
+                inInline = false;
+            } else if (inCell && depth == 4) {
+                inCell = false;
+                int cellRow = row;
+                if (!raw.ref.isNull()) {
+                    if (!parseReference(raw.ref.toLatin1().constData(), cellRow, column)) {
+                        error = QStringLiteral("单元格引用 %1 无效").arg(raw.ref);
+                        return false;
+                    }
+                } else if (++column >= kMaxColumns) {
+                    error = QStringLiteral("列号超出范围");
+                    return false;
+                }
+                Cell cell;
+                if (!readCell(raw, ctx, cell, error))
+                    return false;
+                if (!cell.isEmpty() && ++cells > kMaxWorkbookCells) {
+                    error = tooLargeReason();
+                    return false;
+                }
+                sheet.setCell(cellRow, column, std::move(cell));
+            } else if (depth == 2) {
+                inData = false;
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::EndDocument:
+            return true;
+        case QXmlStreamReader::Invalid:
+            error = stream.failure(part);
+            return false;
+        default:
+            break;
         }
     }
-    return true;
 }
 
 } // namespace
@@ -480,6 +654,10 @@ bool readXlsx(const QString &path, QList<Sheet> &sheets, QString &error)
     const SheetContext ctx{strings, styles,
                            d1904Text == QStringLiteral("1") || d1904Text == QStringLiteral("true")};
 
+    // Two sheets naming one part would read it twice: a few kilobytes of file could then
+    // unpack many times over, and no producer writes such a workbook.
+    QSet<QString> sheetParts;
+    qint64 cells = 0;
     for (pugi::xml_node s : child(wb, "sheets").children()) {
         if (!is(s, "sheet"))
             continue;
@@ -491,8 +669,13 @@ bool readXlsx(const QString &path, QList<Sheet> &sheets, QString &error)
         }
         if (!rel->type.endsWith(QStringLiteral("/worksheet")))
             continue; // chart and dialog sheets hold no cells
+        if (sheetParts.contains(rel->target.toLower())) {
+            error = QStringLiteral("工作表“%1”与另一工作表使用同一部件 %2").arg(name, rel->target);
+            return false;
+        }
+        sheetParts.insert(rel->target.toLower());
         Sheet sheet(name);
-        if (!readWorksheet(pkg, rel->target, ctx, sheet, error))
+        if (!readWorksheet(pkg, rel->target, ctx, sheet, cells, error))
             return false;
         sheets.append(std::move(sheet));
     }

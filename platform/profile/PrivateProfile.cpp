@@ -5,12 +5,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 namespace profile {
 
 namespace {
 
-QStringList readLines(const QString &path, bool *exists = nullptr)
+// A line of a file: its text, and the bytes it had on disk with its line end. A write puts
+// back the bytes of every line it did not change, so bytes that are no valid code page 936
+// (which decode to replacement characters) and the file's own line ends survive it.
+struct Line
+{
+    QString text;
+    QByteArray raw; // empty for a line made here
+};
+
+class Lines : public QList<Line>
+{
+public:
+    // Inserts or replaces lines by their text, written as code page 936 with CRLF.
+    void insertText(qsizetype at, const QString &text) { insert(at, Line{text, QByteArray()}); }
+    void appendText(const QString &text) { append(Line{text, QByteArray()}); }
+    void setText(qsizetype at, const QString &text) { (*this)[at] = Line{text, QByteArray()}; }
+};
+
+Lines readLines(const QString &path, bool *exists = nullptr)
 {
     QFile f(path);
     if (exists)
@@ -18,19 +37,23 @@ QStringList readLines(const QString &path, bool *exists = nullptr)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = f.readAll();
-    QStringList lines;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        lines.append(text::fromCp936(line));
+    Lines lines;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        QByteArray content = bytes.mid(pos, end - pos);
+        if (content.endsWith('\r'))
+            content.chop(1);
+        lines.append(Line{text::fromCp936(content), bytes.mid(pos, next - pos)});
+        pos = next;
     }
-    // A file that ends with a line break splits into one empty last piece: not a line.
-    if (!lines.isEmpty() && lines.last().isEmpty() && bytes.endsWith('\n'))
-        lines.removeLast();
     return lines;
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+bool writeLines(const QString &path, const Lines &lines)
 {
     // A file without any write permission is read-only, for every user (root included), as a
     // file with the read-only attribute is on Windows.
@@ -41,9 +64,15 @@ bool writeLines(const QString &path, const QStringList &lines)
     if (info.exists() && (!(info.permissions() & anyWrite) || !info.isWritable()))
         return false;
     QByteArray out;
-    for (const QString &line : lines) {
-        out.append(text::toCp936(line));
-        out.append("\r\n");
+    for (const Line &line : lines) {
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out.append("\r\n"); // the old last line had no line end, and is no longer last
+        if (line.raw.isEmpty()) {
+            out.append(text::toCp936(line.text));
+            out.append("\r\n");
+        } else {
+            out.append(line.raw);
+        }
     }
     QSaveFile f(path);
     // A writable file in a folder where no temporary file can be made is written directly.
@@ -105,13 +134,13 @@ QString unquote(const QString &v)
 
 // Line range [begin, end) of the body of the first section matching name; begin is -1 when
 // the section does not exist. header receives the line index of "[name]".
-void findSection(const QStringList &lines, const QString &name, int *header, int *end)
+void findSection(const Lines &lines, const QString &name, int *header, int *end)
 {
     *header = -1;
     *end = int(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         QString s;
-        if (!sectionOf(lines[i], &s))
+        if (!sectionOf(lines[i].text, &s))
             continue;
         if (*header >= 0) {
             *end = i;
@@ -126,14 +155,14 @@ void findSection(const QStringList &lines, const QString &name, int *header, int
 
 QString readString(const QString &path, const QString &section, const QString &key, int maxBytes)
 {
-    const QStringList lines = readLines(path);
+    const Lines lines = readLines(path);
     int header, end;
     findSection(lines, section, &header, &end);
     if (header < 0)
         return QString();
     for (int i = header + 1; i < end; ++i) {
         QString value;
-        const QString k = keyOf(lines[i], &value);
+        const QString k = keyOf(lines[i].text, &value);
         if (!k.isNull() && sameName(k, key))
             return text::truncateToBytes(unquote(value), maxBytes);
     }
@@ -143,34 +172,34 @@ QString readString(const QString &path, const QString &section, const QString &k
 bool writeString(const QString &path, const QString &section, const QString &key,
                  const QString &value)
 {
-    QStringList lines = readLines(path);
+    Lines lines = readLines(path);
     int header, end;
     findSection(lines, section, &header, &end);
     const QString newLine = key.trimmed() + u'=' + value;
     if (header < 0) {
-        lines.append(u'[' + section.trimmed() + u']');
-        lines.append(newLine);
+        lines.appendText(u'[' + section.trimmed() + u']');
+        lines.appendText(newLine);
         return writeLines(path, lines);
     }
     for (int i = header + 1; i < end; ++i) {
-        const QString k = keyOf(lines[i]);
+        const QString k = keyOf(lines[i].text);
         if (!k.isNull() && sameName(k, key)) {
-            lines[i] = k + u'=' + value;
+            lines.setText(i, k + u'=' + value);
             return writeLines(path, lines);
         }
     }
     // New key: after the last non-blank line of the section, as the Windows call does.
     int at = end;
-    while (at > header + 1 && lines[at - 1].trimmed().isEmpty())
+    while (at > header + 1 && lines[at - 1].text.trimmed().isEmpty())
         --at;
-    lines.insert(at, newLine);
+    lines.insertText(at, newLine);
     return writeLines(path, lines);
 }
 
 bool deleteKey(const QString &path, const QString &section, const QString &key)
 {
     bool exists = false;
-    QStringList lines = readLines(path, &exists);
+    Lines lines = readLines(path, &exists);
     if (!exists)
         return true;
     int header, end;
@@ -179,7 +208,7 @@ bool deleteKey(const QString &path, const QString &section, const QString &key)
         return true;
     bool changed = false;
     for (int i = end - 1; i > header; --i) {
-        const QString k = keyOf(lines[i]);
+        const QString k = keyOf(lines[i].text);
         if (!k.isNull() && sameName(k, key)) {
             lines.removeAt(i);
             changed = true;
@@ -191,7 +220,7 @@ bool deleteKey(const QString &path, const QString &section, const QString &key)
 bool deleteSection(const QString &path, const QString &section)
 {
     bool exists = false;
-    QStringList lines = readLines(path, &exists);
+    Lines lines = readLines(path, &exists);
     if (!exists)
         return true;
     int header, end;
@@ -205,29 +234,27 @@ bool deleteSection(const QString &path, const QString &section)
 QStringList sectionNames(const QString &path)
 {
     QStringList names;
-    for (const QString &line : readLines(path)) {
+    QSet<QString> seen; // case-folded
+    for (const Line &line : readLines(path)) {
         QString s;
-        if (!sectionOf(line, &s))
-            continue;
-        bool seen = false;
-        for (const QString &n : names)
-            seen = seen || sameName(n, s);
-        if (!seen)
+        if (sectionOf(line.text, &s) && !seen.contains(s.toCaseFolded())) {
+            seen.insert(s.toCaseFolded());
             names.append(s);
+        }
     }
     return names;
 }
 
 QStringList keyNames(const QString &path, const QString &section)
 {
-    const QStringList lines = readLines(path);
+    const Lines lines = readLines(path);
     int header, end;
     findSection(lines, section, &header, &end);
     QStringList keys;
     if (header < 0)
         return keys;
     for (int i = header + 1; i < end; ++i) {
-        const QString k = keyOf(lines[i]);
+        const QString k = keyOf(lines[i].text);
         if (!k.isNull())
             keys.append(k);
     }

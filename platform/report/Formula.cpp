@@ -5,7 +5,9 @@
 #include <unicode/ucol.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace report {
 
@@ -159,17 +161,23 @@ int compareValues(const Value &a, const Value &b)
 
 double roundTo(double value, int decimals)
 {
+    // A double holds about 15 significant digits: more places change nothing, and 10 to a
+    // few hundred would overflow the scale.
+    decimals = std::clamp(decimals, -kMaxDecimals, kMaxDecimals);
     const double scale = std::pow(10.0, decimals);
     const double scaled = std::fabs(value) * scale;
+    if (!std::isfinite(scaled) || scaled >= 4503599627370496.0) // 2^52: no fraction left
+        return value;
     // A value such as 1.005 is held as 1.00499999...; the nudge of a few units in the last
-    // place rounds it as it is written.
-    const double r = std::floor(scaled + 0.5 + scaled * 1e-12);
+    // place rounds it as it is written. Past a million units it would be more than the
+    // representation error and change a fraction that is really there (1.5 to 15 places).
+    const double r = std::floor(scaled + 0.5 + std::min(scaled * 1e-12, 1e-6));
     return std::copysign(r / scale, value);
 }
 
 QString fixedText(double value, int decimals, bool thousands)
 {
-    decimals = qBound(0, decimals, 15);
+    decimals = qBound(0, decimals, kMaxDecimals);
     QString digits = QString::number(std::fabs(roundTo(value, decimals)), 'f', decimals);
     if (thousands) {
         int point = digits.indexOf(u'.');
@@ -213,12 +221,19 @@ struct FormulaNode
     QString name;    // field or formula name
     QString source;  // the reference as written, for group references of Sum
     std::vector<std::unique_ptr<FormulaNode>> args;
+    int height = 1;  // levels of the tree below and with this node
 };
 
 namespace {
 
 using Node = FormulaNode;
 using NodePtr = std::unique_ptr<FormulaNode>;
+
+// Parsing, evaluating and freeing a formula recurse once per level of its tree, so a template
+// with a formula thousands of levels deep (parentheses, or a long chain of one operator, which
+// builds a tree as deep as it is long) would overflow the stack. Report formulas of real
+// templates are a few levels deep and a few dozen terms long.
+constexpr int kMaxFormulaDepth = 256;
 
 struct Token
 {
@@ -376,15 +391,45 @@ private:
         n->op = op;
         return n;
     }
-    static NodePtr binary(const QString &op, NodePtr l, NodePtr r)
+    NodePtr binary(const QString &op, NodePtr l, NodePtr r)
     {
         NodePtr n = make(Node::Kind::Binary, op);
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
+        return finish(std::move(n));
+    }
+    // Takes the node's height from its arguments; a tree past the limit is refused.
+    NodePtr finish(NodePtr n)
+    {
+        for (const NodePtr &a : n->args)
+            n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxFormulaDepth)
+            tooDeep();
         return n;
     }
+    [[noreturn]] void tooDeep()
+    {
+        throw Error(QStringLiteral("公式错误：公式嵌套过深（超过 %1 层）：%2")
+                        .arg(kMaxFormulaDepth)
+                        .arg(m_text.left(200)));
+    }
+    // Counts the levels of the parser's own recursion (parentheses, "not not", "- -").
+    struct Level
+    {
+        explicit Level(Parser &p) : parser(p)
+        {
+            if (++parser.m_level > kMaxFormulaDepth)
+                parser.tooDeep();
+        }
+        ~Level() { --parser.m_level; }
+        Parser &parser;
+    };
 
-    NodePtr expression() { return orExpr(); }
+    NodePtr expression()
+    {
+        Level level(*this);
+        return orExpr();
+    }
 
     NodePtr orExpr()
     {
@@ -408,9 +453,10 @@ private:
     {
         if (isKeyword("not")) {
             next();
+            Level level(*this);
             NodePtr n = make(Node::Kind::Unary, QStringLiteral("not"));
             n->args.push_back(notExpr());
-            return n;
+            return finish(std::move(n));
         }
         return comparison();
     }
@@ -446,12 +492,14 @@ private:
     {
         if (isOp("-")) {
             next();
+            Level level(*this);
             NodePtr n = make(Node::Kind::Unary, QStringLiteral("-"));
             n->args.push_back(unary());
-            return n;
+            return finish(std::move(n));
         }
         if (isOp("+")) {
             next();
+            Level level(*this);
             return unary();
         }
         return primary();
@@ -507,7 +555,7 @@ private:
                     next();
                     n->args.push_back(expression());
                 }
-                return n;
+                return finish(std::move(n));
             }
             if (isKeyword("true") || isKeyword("false")) {
                 next();
@@ -530,7 +578,7 @@ private:
             }
             expectOp(")");
             checkCall(*n, t.pos);
-            return n;
+            return finish(std::move(n));
         }
         case Token::Kind::End:
             break;
@@ -568,6 +616,7 @@ private:
     QString m_text;
     QList<Token> m_tokens;
     int m_pos = 0;
+    int m_level = 0;
 };
 
 [[noreturn]] void typeError(const QString &what)
@@ -580,6 +629,17 @@ double numberArg(const Value &v, const QString &function)
     if (v.type != Value::Type::Number)
         typeError(QStringLiteral("%1 需要数字参数").arg(function));
     return v.number;
+}
+
+// A number argument that counts (decimals, lengths, parts of a date) as an int within
+// [low, high]: converting a double outside int's range is undefined, and a formula may hold
+// any number.
+int countArg(const Value &v, const QString &function, int low, int high)
+{
+    const double d = numberArg(v, function);
+    if (std::isnan(d))
+        typeError(QStringLiteral("%1 的参数不是数字").arg(function));
+    return int(std::clamp(d, double(low), double(high)));
 }
 
 QString textArg(const Value &v, const QString &function)
@@ -669,26 +729,27 @@ Value call(const Node &n, FormulaContext &ctx)
     }
     if (f == u"left" || f == u"right") {
         const QString s = textArg(a[0], n.name);
-        const int count = int(numberArg(a[1], n.name));
+        const int count = countArg(a[1], n.name, -1, std::numeric_limits<int>::max());
         if (count < 0)
             typeError(QStringLiteral("%1 的长度不能为负").arg(n.name));
         return Value::fromText(f == u"left" ? s.left(count) : s.right(count));
     }
     if (f == u"totext") {
         if (a.size() == 2) {
-            const int decimals = int(numberArg(a[1], n.name));
+            const int decimals = countArg(a[1], n.name, 0, kMaxDecimals);
             return Value::fromText(fixedText(numberArg(a[0], n.name), decimals, true));
         }
         return Value::fromText(valueText(a[0]));
     }
     if (f == u"round") {
-        const int decimals = a.size() == 2 ? int(numberArg(a[1], n.name)) : 0;
+        const int decimals =
+            a.size() == 2 ? countArg(a[1], n.name, -kMaxDecimals, kMaxDecimals) : 0;
         return Value::fromNumber(roundTo(numberArg(a[0], n.name), decimals));
     }
     if (f == u"date") {
         if (a.size() == 3) {
-            const QDate d(int(numberArg(a[0], n.name)), int(numberArg(a[1], n.name)),
-                          int(numberArg(a[2], n.name)));
+            const QDate d(countArg(a[0], n.name, -9999, 9999), countArg(a[1], n.name, 0, 13),
+                          countArg(a[2], n.name, 0, 32));
             if (!d.isValid())
                 typeError(QStringLiteral("Date 的日期无效"));
             return Value::fromDate(d);

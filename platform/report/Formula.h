@@ -82,6 +82,9 @@ private:
 // Evaluates a node of a parsed formula (for FormulaContext::sum).
 Value evaluateNode(const FormulaNode &node, FormulaContext &context);
 
+// The most decimal places that rounding and ToText use; a larger count is this one.
+constexpr int kMaxDecimals = 15;
+
 // Rounds half away from zero to `decimals` places (a negative count rounds to tens, ...).
 double roundTo(double value, int decimals);
 

@@ -11,7 +11,11 @@
 //   (blank line, then the copy)
 //
 // RESTORE reads and checks the whole set (header, checksum, SQLite's integrity check) before
-// it touches the database, and then replaces the database file in one rename.
+// it touches the database, and then replaces the database file in one rename. Both stream the
+// files through a small buffer: a database of any size costs a few hundred kilobytes of memory
+// (bench/backup measures the peak). The work files (<name>-<spid>.copy and <name>.sqlite.restoring
+// in the data folder) of a BACKUP or RESTORE that was killed are removed at the next start
+// (Server.cpp).
 
 #include "Engine.h"
 #include "Functions.h"
@@ -32,38 +36,72 @@ namespace sqlserver {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("CORVANE-SQL-BACKUP 1\n");
+constexpr qint64 kChunk = 256 * 1024;
 
+// Where a set's copy lies in its backup file.
 struct BackupSet
 {
     QString type;
     QString database;
-    QByteArray data;
+    qint64 offset = 0;
+    qint64 size = 0;
 };
 
-QByteArray sha256Hex(const QByteArray &data)
+class Sha256
 {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char *>(data.constData()), quint64(data.size()));
-    return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
+public:
+    Sha256() { crypto_hash_sha256_init(&m_state); }
+    void add(const char *data, qint64 size)
+    {
+        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char *>(data), quint64(size));
+    }
+    QByteArray hex()
+    {
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&m_state, digest);
+        return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
+    }
+
+private:
+    crypto_hash_sha256_state m_state;
+};
+
+// Copies size bytes from in's position to out (when given), adding them to sum (when given);
+// false when in ends early or out cannot be written.
+bool copyBytes(QFile &in, qint64 size, QFile *out, Sha256 *sum)
+{
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    while (size > 0) {
+        const qint64 got = in.read(buffer.data(), qMin(size, kChunk));
+        if (got <= 0)
+            return false;
+        if (sum)
+            sum->add(buffer.constData(), got);
+        if (out && out->write(buffer.constData(), got) != got)
+            return false;
+        size -= got;
+    }
+    return true;
 }
 
-// The sets of a backup file; false when the file is not a well-formed backup file.
-bool parseSets(const QByteArray &file, QVector<BackupSet> *out)
+// The sets of a backup file, each checksum checked; false when the file is not a well-formed
+// backup file.
+bool scanSets(QFile &file, QVector<BackupSet> *out)
 {
-    qsizetype pos = 0;
-    while (pos < file.size()) {
-        if (!file.mid(pos, kMagic.size()).startsWith(kMagic))
+    const qint64 total = file.size();
+    if (!file.seek(0))
+        return false;
+    while (file.pos() < total) {
+        if (file.read(kMagic.size()) != kMagic)
             return false;
-        pos += kMagic.size();
         BackupSet set;
         qint64 size = -1;
         QByteArray sum;
         while (true) {
-            const qsizetype end = file.indexOf('\n', pos);
-            if (end < 0 || end - pos > 4096)
+            QByteArray line = file.readLine(4097);
+            if (!line.endsWith('\n'))
                 return false;
-            const QByteArray line = file.mid(pos, end - pos);
-            pos = end + 1;
+            line.chop(1);
             if (line.isEmpty())
                 break;
             const qsizetype colon = line.indexOf(": ");
@@ -80,11 +118,12 @@ bool parseSets(const QByteArray &file, QVector<BackupSet> *out)
             else if (key == "sha256")
                 sum = value;
         }
-        if (size < 0 || pos + size > file.size() || set.database.isEmpty())
+        set.offset = file.pos();
+        if (size < 0 || size > total - set.offset || set.database.isEmpty())
             return false;
-        set.data = file.mid(pos, size);
-        pos += size;
-        if (sha256Hex(set.data) != sum)
+        set.size = size;
+        Sha256 hash;
+        if (!copyBytes(file, size, nullptr, &hash) || hash.hex() != sum)
             return false;
         out->append(set);
     }
@@ -110,6 +149,12 @@ bool verifyCopy(const QString &file)
     }
     sqlite3_close_v2(db);
     return ok;
+}
+
+void removeWithJournals(const QString &file)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
 }
 
 } // namespace
@@ -152,9 +197,11 @@ void Session::Impl::backup(const ServerStmt &s)
         raise(3201, QStringLiteral("无法打开备份设备“%1”。出现操作系统错误: %2。").arg(path, why));
     };
 
-    // a consistent copy of the live database
-    const QString copy = path + QStringLiteral(".copy");
-    QFile::remove(copy);
+    // a consistent copy of the live database, in the data folder, where the next start finds
+    // it if this backup is killed
+    const QString copy = QDir(server->impl()->folder).filePath(QStringLiteral("%1-%2.copy").arg(dbName).arg(spid));
+    removeWithJournals(copy);
+    createPrivateFile(copy);
     sqlite3 *src = nullptr, *dst = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
               sqlite3_open_v2(QFile::encodeName(copy).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -172,47 +219,52 @@ void Session::Impl::backup(const ServerStmt &s)
     }
     sqlite3_close_v2(src);
     sqlite3_close_v2(dst);
+    struct RemoveCopy
+    {
+        QString path;
+        ~RemoveCopy() { removeWithJournals(path); }
+    } removeCopy{copy};
     QFile c(copy);
-    QByteArray data;
-    if (ok && c.open(QIODevice::ReadOnly))
-        data = c.readAll();
-    c.close();
-    QFile::remove(copy);
-    if (!ok || data.isEmpty())
+    const qint64 size = c.size();
+    Sha256 sum;
+    ok = ok && size > 0 && c.open(QIODevice::ReadOnly) && copyBytes(c, size, nullptr, &sum);
+    if (!ok)
         deviceError(QStringLiteral("无法写入数据库的副本"));
 
-    QByteArray set = kMagic;
-    set += "type: " + QByteArray(s.log ? "log" : "database") + '\n';
-    set += "database: " + dbName.toUtf8() + '\n';
-    set += "date: " + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + '\n';
-    set += "size: " + QByteArray::number(data.size()) + '\n';
-    set += "sha256: " + sha256Hex(data) + "\n\n";
-    set += data;
+    QByteArray head = kMagic;
+    head += "type: " + QByteArray(s.log ? "log" : "database") + '\n';
+    head += "database: " + dbName.toUtf8() + '\n';
+    head += "date: " + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + '\n';
+    head += "size: " + QByteArray::number(size) + '\n';
+    head += "sha256: " + sum.hex() + "\n\n";
     // WITH INIT overwrites the file's sets; without it the set is appended, as on the server. A
     // file that holds no backup sets is overwritten only WITH FORMAT.
-    QByteArray content;
+    QFile old(path);
+    bool keepOld = false;
     if (!s.options.contains(QStringLiteral("format")) && QFileInfo::exists(path)) {
-        QFile old(path);
         if (!old.open(QIODevice::ReadOnly))
             deviceError(old.errorString());
-        content = old.readAll();
         QVector<BackupSet> sets;
-        if (!content.isEmpty() && !parseSets(content, &sets))
+        if (old.size() > 0 && !scanSets(old, &sets))
             raise(3241, QStringLiteral("设备“%1”上的介质簇的格式不正确。SQL Server 无法处理此介质簇。").arg(path));
-        if (s.options.contains(QStringLiteral("init")))
-            content.clear();
+        keepOld = !s.options.contains(QStringLiteral("init")) && old.size() > 0;
     }
-    content += set;
     const QString work = path + QStringLiteral(".writing");
+    QFile::remove(work);
+    createPrivateFile(work);
     QFile out(work);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         deviceError(out.errorString());
-    if (out.write(content) != content.size() || !out.flush()) {
-        out.close();
-        QFile::remove(work);
-        deviceError(out.errorString());
-    }
+    ok = (!keepOld || (old.seek(0) && copyBytes(old, old.size(), &out, nullptr)))
+         && out.write(head) == head.size() && c.seek(0) && copyBytes(c, size, &out, nullptr)
+         && out.flush();
+    const QString writeError = out.errorString();
     out.close();
+    old.close();
+    if (!ok) {
+        QFile::remove(work);
+        deviceError(writeError);
+    }
     if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(work);
         deviceError(QStringLiteral("无法替换文件"));
@@ -230,10 +282,8 @@ void Session::Impl::restore(const ServerStmt &s)
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         raise(3201, QStringLiteral("无法打开备份设备“%1”。出现操作系统错误 2(系统找不到指定的文件。)。").arg(path));
-    const QByteArray content = in.readAll();
-    in.close();
     QVector<BackupSet> sets;
-    if (!parseSets(content, &sets))
+    if (!scanSets(in, &sets))
         raise(3241, QStringLiteral("设备“%1”上的介质簇的格式不正确。SQL Server 无法处理此介质簇。").arg(path));
     int fileNo = 1;
     if (s.fileNumber) {
@@ -252,15 +302,15 @@ void Session::Impl::restore(const ServerStmt &s)
     const QString file = existing.isEmpty() ? si->newDatabaseFile(name) : existing;
     const QString work = s.verifyOnly ? QDir(si->folder).filePath(QStringLiteral("verify.restoring"))
                                       : file + QStringLiteral(".restoring");
-    QFile::remove(work);
+    removeWithJournals(work);
+    createPrivateFile(work);
     QFile w(work);
-    bool ok = w.open(QIODevice::WriteOnly) && w.write(set.data) == set.data.size() && w.flush();
+    bool ok = w.open(QIODevice::WriteOnly) && in.seek(set.offset) && copyBytes(in, set.size, &w, nullptr)
+              && w.flush();
     w.close();
+    in.close();
     ok = ok && verifyCopy(work);
-    auto cleanUp = [&] {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(work + QLatin1String(suffix));
-    };
+    auto cleanUp = [&] { removeWithJournals(work); };
     if (!ok) {
         cleanUp();
         raise(3241, QStringLiteral("设备“%1”上的介质簇的格式不正确。备份集已损坏，SQL Server 无法处理此介质簇。").arg(path));
@@ -302,7 +352,7 @@ void Session::Impl::restore(const ServerStmt &s)
     const QString restored = QFileInfo(file).completeBaseName();
     logins.registerDatabase(restored);
     logins.setRestoring(restored, false);
-    result->messages << QStringLiteral("RESTORE DATABASE 成功处理了 %1 字节。").arg(set.data.size());
+    result->messages << QStringLiteral("RESTORE DATABASE 成功处理了 %1 字节。").arg(set.size);
 }
 
 } // namespace sqlserver

@@ -266,6 +266,7 @@ void Session::Impl::makeDatabase(const QString &name)
     const QString file = si->newDatabaseFile(name);
     const QString work = file + QStringLiteral(".creating");
     QFile::remove(work);
+    createPrivateFile(work);
     sqlite3 *nd = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(work).constData(), &nd,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;

@@ -16,6 +16,11 @@
 
 namespace sqlserver {
 
+// The data folder and its files are private to the user who runs the server: the folder is
+// made 0700 and every file of it 0600 (SQLite gives a database's -wal and -shm the mode of the
+// database). createPrivateFile makes path as an empty 0600 file unless it exists. (Server.cpp)
+void createPrivateFile(const QString &path);
+
 struct Server::Impl
 {
     QString folder;

@@ -4,8 +4,11 @@
 #include "Sqlite.h"
 #include "Values.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <thread>
 
 #include <sodium.h>
 
@@ -45,6 +48,15 @@ SqlError loginFailed(const QString &login)
     return SqlError(18456, 14, QStringLiteral("用户 '%1' 登录失败。").arg(login));
 }
 
+// The pause before a check of a login after its failures: none after none, then 100 ms after
+// the first, doubling up to 10 s; failures older than an hour are forgotten.
+constexpr qint64 kFirstPauseMs = 100;
+constexpr qint64 kLongestPauseMs = 10000;
+constexpr qint64 kForgetFailuresMs = 3600 * 1000;
+constexpr int kMaxTrackedLogins = 10000;
+
+QString hashOf(const QString &password);
+
 // A system view of master (Session::Impl::serverView gives its columns to T-SQL).
 void ensureView(sqlite3 *db, const QString &name, const QString &select)
 {
@@ -53,7 +65,7 @@ void ensureView(sqlite3 *db, const QString &name, const QString &select)
 
 } // namespace
 
-Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
+Logins::Logins(const QString &dataFolder, bool newMaster) : m_folder(dataFolder)
 {
     if (sodium_init() < 0)
         raise(4060, QStringLiteral("无法打开数据库 \"master\"：无法初始化密码库。"), 11);
@@ -69,7 +81,7 @@ Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
     }
     sqlite3_busy_timeout(m_db, 10000);
     try {
-        prepare(dataFolder);
+        prepare(dataFolder, newMaster);
     } catch (const SqlError &e) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -77,8 +89,15 @@ Logins::Logins(const QString &dataFolder) : m_folder(dataFolder)
     }
 }
 
-void Logins::prepare(const QString &dataFolder)
+void Logins::prepare(const QString &dataFolder, bool newMaster)
 {
+    if (!newMaster) {
+        SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '__srv_logins'"));
+        if (!q.step())
+            raise(4060, QStringLiteral("文件中没有登录表，该文件已损坏或不完整。服务器不会重建 master，"
+                                       "否则所有 SQL 登录都将丢失：请从备份还原该文件，"
+                                       "或将它移走后重新启动服务器以建立新的 master"), 11);
+    }
     execSql(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
     Catalog::ensure(m_db, QStringLiteral("main"));
     execSql(m_db, QStringLiteral(
@@ -127,36 +146,90 @@ QByteArray Logins::verifiedMark(const QString &storedHash, const QString &passwo
     return out;
 }
 
+std::chrono::milliseconds Logins::pauseBefore(const QString &loginIn)
+{
+    const QString key = (loginIn.isEmpty() ? m_integrated : loginIn).toLower();
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_failures.constFind(key);
+    if (it == m_failures.constEnd() || it->count == 0
+        || QDateTime::currentMSecsSinceEpoch() - it->lastMs > kForgetFailuresMs)
+        return std::chrono::milliseconds(0);
+    const qint64 pause = it->count > 8 ? kLongestPauseMs : kFirstPauseMs << (it->count - 1);
+    return std::chrono::milliseconds(qMin(pause, kLongestPauseMs));
+}
+
+void Logins::failed(const QString &login)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (m_failures.size() >= kMaxTrackedLogins) {
+            for (auto it = m_failures.begin(); it != m_failures.end();)
+                it = now - it->lastMs > kForgetFailuresMs ? m_failures.erase(it) : std::next(it);
+        }
+        if (m_failures.size() < kMaxTrackedLogins || m_failures.contains(login.toLower())) {
+            Failures &f = m_failures[login.toLower()];
+            if (now - f.lastMs > kForgetFailuresMs)
+                f.count = 0;
+            ++f.count;
+            f.lastMs = now;
+        }
+    }
+    throw loginFailed(login);
+}
+
+QString Logins::unknownLoginHash()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_unknownHash.isEmpty()) {
+        QByteArray random(32, '\0');
+        randombytes_buf(random.data(), size_t(random.size()));
+        m_unknownHash = hashOf(QString::fromLatin1(random.toHex()));
+    }
+    return m_unknownHash;
+}
+
 QString Logins::authenticate(const QString &loginIn, const QString &password)
 {
     const QString login = loginIn.isEmpty() ? m_integrated : loginIn;
+    const std::chrono::milliseconds pause = pauseBefore(login);
+    if (pause.count() > 0)
+        std::this_thread::sleep_for(pause);
     QString stored, name;
-    bool windows = false;
+    bool known = false;
     {
         QMutexLocker lock(&m_mutex);
         SqlStmt q(m_db, QStringLiteral("SELECT name, hash, isntname FROM __srv_logins WHERE name = ?1"));
         q.bind(1, login);
-        if (!q.step())
-            throw loginFailed(login);
-        name = q.text(0);
-        stored = q.text(1);
-        windows = q.integer(2) != 0;
-        if (windows) {
-            // only the integrated way in: an empty user id
-            if (!loginIn.isEmpty())
-                throw loginFailed(login);
-            return name;
+        known = q.step();
+        if (known) {
+            name = q.text(0);
+            stored = q.text(1);
+            if (q.integer(2) != 0) {
+                // only the integrated way in: an empty user id
+                lock.unlock();
+                if (!loginIn.isEmpty())
+                    failed(login);
+                return name;
+            }
+            const QByteArray mark = verifiedMark(stored, password);
+            auto it = m_verified.constFind(name.toLower());
+            if (it != m_verified.constEnd()
+                && sodium_memcmp(it->constData(), mark.constData(), size_t(mark.size())) == 0) {
+                m_failures.remove(name.toLower());
+                return name;
+            }
         }
-        const QByteArray mark = verifiedMark(stored, password);
-        auto it = m_verified.constFind(name.toLower());
-        if (it != m_verified.constEnd() && sodium_memcmp(it->constData(), mark.constData(), size_t(mark.size())) == 0)
-            return name;
     }
+    if (!known)
+        stored = unknownLoginHash(); // the same work as for a wrong password
     const QByteArray pw = password.toUtf8();
-    if (crypto_pwhash_str_verify(stored.toUtf8().constData(), pw.constData(), quint64(pw.size())) != 0)
-        throw loginFailed(login);
+    if (crypto_pwhash_str_verify(stored.toUtf8().constData(), pw.constData(), quint64(pw.size())) != 0
+        || !known)
+        failed(login);
     QMutexLocker lock(&m_mutex);
     m_verified.insert(name.toLower(), verifiedMark(stored, password));
+    m_failures.remove(name.toLower());
     return name;
 }
 
@@ -191,7 +264,9 @@ bool Logins::checkPassword(const QString &name, const QString &password)
     return crypto_pwhash_str_verify(stored.toUtf8().constData(), pw.constData(), quint64(pw.size())) == 0;
 }
 
-static QString hashPassword(const QString &password)
+namespace {
+
+QString hashOf(const QString &password)
 {
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
@@ -199,6 +274,16 @@ static QString hashPassword(const QString &password)
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
         raise(701, QStringLiteral("内存不足，无法运行此查询。"));
     return QString::fromLatin1(out);
+}
+
+} // namespace
+
+static QString hashPassword(const QString &password)
+{
+    if (password.size() > Logins::kMaxPasswordLength)
+        raise(15114, QStringLiteral("密码验证失败。密码太长：服务器最多保留 %1 个字符。")
+                         .arg(Logins::kMaxPasswordLength));
+    return hashOf(password);
 }
 
 void Logins::add(const QString &name, const QString &password, const QString &defaultDatabase,

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <chrono>
+
 struct sqlite3;
 
 namespace sqlserver {
@@ -16,8 +18,11 @@ namespace sqlserver {
 class Logins
 {
 public:
-    // Throws SqlError 4060 when master cannot be opened or made.
-    explicit Logins(const QString &dataFolder);
+    // Throws SqlError 4060 when master cannot be opened or made. newMaster: master.sqlite was
+    // just made for a new data folder. An existing master without the logins table (empty,
+    // damaged, or its tables gone) is refused with the file's name, never made again: the
+    // SQL logins would be lost without a word.
+    Logins(const QString &dataFolder, bool newMaster);
     ~Logins();
 
     // The integrated login: the operating-system user who owns the data folder (sysadmin).
@@ -27,7 +32,17 @@ public:
     // integrated one. Throws SqlError 18456 on an unknown login or a wrong password. A check
     // that succeeded is remembered (as a keyed hash, never the password) for that login and
     // password, so repeated opens do not pay for Argon2id again.
+    //
+    // Against guessing: an unknown login costs what a wrong password costs (it is checked
+    // against a hash of its own), so login names cannot be found by timing; and after failures
+    // of one login name every further check of it first waits pauseBefore(), which doubles with
+    // each failure and ends with a success.
     QString authenticate(const QString &login, const QString &password);
+    std::chrono::milliseconds pauseBefore(const QString &login);
+
+    // The longest password kept (SQL Server's sysname); a longer one is refused when it is
+    // set, never cut.
+    static constexpr int kMaxPasswordLength = 128;
 
     struct Login
     {
@@ -70,8 +85,16 @@ public:
     void setRestoring(const QString &name, bool restoring);
 
 private:
-    void prepare(const QString &dataFolder); // the tables and views of master
+    void prepare(const QString &dataFolder, bool newMaster); // the tables and views of master
     QByteArray verifiedMark(const QString &storedHash, const QString &password) const;
+    void failed(const QString &login); // counts a failure and throws 18456
+    QString unknownLoginHash();
+
+    struct Failures
+    {
+        int count = 0;
+        qint64 lastMs = 0; // QDateTime::currentMSecsSinceEpoch of the last one
+    };
 
     QMutex m_mutex;
     sqlite3 *m_db = nullptr;
@@ -79,6 +102,8 @@ private:
     QString m_integrated;
     QHash<QString, QByteArray> m_verified; // lower-case login -> mark of hash and password
     QByteArray m_key;                      // per process, for the marks
+    QHash<QString, Failures> m_failures;   // lower-case login -> failures since its last success
+    QString m_unknownHash;                 // a hash of a random password, made on first need
 };
 
 } // namespace sqlserver

@@ -10,9 +10,12 @@
 #include <QStandardPaths>
 
 #include <map>
-#include <pwd.h>
-#include <unistd.h>
 #include <mutex>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sqlserver {
 
@@ -20,6 +23,30 @@ namespace {
 std::mutex g_serversMutex;
 std::map<QString, std::weak_ptr<Server>> g_servers;
 }
+
+void createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+namespace {
+
+// A BACKUP or RESTORE killed half-way leaves its work file; none is in use at start.
+void removeLeftovers(const QString &folder)
+{
+    for (const QString &sub : {QString(), QStringLiteral("backup")}) {
+        const QDir dir(QDir(folder).filePath(sub));
+        for (const QString &f : dir.entryList({QStringLiteral("*.copy"), QStringLiteral("*.copy-journal"),
+                                               QStringLiteral("*.restoring"), QStringLiteral("*.restoring-journal"),
+                                               QStringLiteral("*.writing")},
+                                              QDir::Files))
+            QFile::remove(dir.filePath(f));
+    }
+}
+
+} // namespace
 
 QString Server::Impl::databaseFile(const QString &name) const
 {
@@ -64,15 +91,24 @@ std::shared_ptr<Server> Server::open(const QString &dataFolder)
     if (it != g_servers.end())
         if (auto s = it->second.lock())
             return s;
-    QDir().mkpath(folder);
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
     std::shared_ptr<Server> server(new Server(folder));
+    removeLeftovers(folder);
     // tempdb starts empty with every server start
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(QDir(folder).filePath(QStringLiteral("tempdb.sqlite") + QLatin1String(suffix)));
-    // master always exists
-    if (server->m_impl->databaseFile(QStringLiteral("master")).isEmpty()) {
+    createPrivateFile(QDir(folder).filePath(QStringLiteral("tempdb.sqlite")));
+    // master is made with a new data folder; later a master without its logins is refused
+    // (Logins.h), as making a new one would lose every SQL login without a word
+    const bool newMaster = server->m_impl->databaseFile(QStringLiteral("master")).isEmpty();
+    if (newMaster) {
         sqlite3 *db = nullptr;
-        if (sqlite3_open(server->m_impl->newDatabaseFile(QStringLiteral("master")).toUtf8().constData(), &db) == SQLITE_OK) {
+        const QString master = server->m_impl->newDatabaseFile(QStringLiteral("master"));
+        createPrivateFile(master);
+        if (sqlite3_open(QFile::encodeName(master).constData(), &db) == SQLITE_OK) {
             sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             try {
                 Catalog::ensure(db, QStringLiteral("main"));
@@ -82,7 +118,7 @@ std::shared_ptr<Server> Server::open(const QString &dataFolder)
         sqlite3_close(db);
     }
     try {
-        server->m_impl->logins = std::make_unique<Logins>(folder);
+        server->m_impl->logins = std::make_unique<Logins>(folder, newMaster);
     } catch (const SqlError &e) {
         server->m_impl->loginsError = e.message(); // every connection fails with it
     }
@@ -218,15 +254,33 @@ void Session::Impl::useDatabase(const QString &name)
     if (file.isEmpty())
         raise(911, QStringLiteral("数据库“%1”不存在。请确保正确地输入了该名称。").arg(name));
     checkDatabaseAccess(name); // Databases.cpp
+    const QString previous = database.isEmpty() ? QString() : server->impl()->databaseFile(database);
     if (!database.isEmpty())
         execSql(db, QStringLiteral("DETACH DATABASE db"));
-    execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(file)));
-    execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
-    // WAL with NORMAL sync: a commit is durable against crashes of the program; a power cut may
-    // lose the last commits but never corrupts the file
-    execSql(db, QStringLiteral("PRAGMA db.synchronous=NORMAL"));
-    Catalog::ensure(db, QStringLiteral("db"));
-    ensureSystemViews(QStringLiteral("db"));
+    auto attach = [&](const QString &path) {
+        execSql(db, QStringLiteral("ATTACH DATABASE %1 AS db").arg(quoteText(path)));
+        execSql(db, QStringLiteral("PRAGMA db.journal_mode=WAL"));
+        // WAL with NORMAL sync: a commit is durable against crashes of the program; a power cut
+        // may lose the last commits but never corrupts the file
+        execSql(db, QStringLiteral("PRAGMA db.synchronous=NORMAL"));
+        Catalog::ensure(db, QStringLiteral("db"));
+        ensureSystemViews(QStringLiteral("db"));
+    };
+    try {
+        attach(file);
+    } catch (const SqlError &e) {
+        sqlite3_exec(db, "DETACH DATABASE db", nullptr, nullptr, nullptr);
+        if (!previous.isEmpty()) { // the session stays in its database
+            try {
+                attach(previous);
+            } catch (const SqlError &) {
+            }
+        }
+        if (e.number() == 5172 || e.number() == 824)
+            raise(e.number(), QStringLiteral("无法打开数据库“%1”：文件“%2”已损坏或不是数据库文件。")
+                                  .arg(name, QDir::toNativeSeparators(file)), e.severity());
+        throw;
+    }
     const QString base = QFileInfo(file).fileName();
     database = base.left(base.size() - 7);
     catalog->invalidate();

@@ -112,6 +112,15 @@ SqlError sqliteError(sqlite3 *db, int rc)
                 return SqlError(number, 16, msg.mid(second + 1));
         }
     }
+    // A damaged or foreign file is the server's error, in the server's language.
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+        return SqlError(5172, 16, QStringLiteral("数据库文件的标头不是有效的数据库文件标头。"), rc);
+    case SQLITE_CORRUPT:
+        return SqlError(824, 24, QStringLiteral("SQL Server 检测到基于逻辑一致性的 I/O 错误：数据库文件已损坏。"), rc);
+    default:
+        break;
+    }
     return SqlError(-1, 16, msg, rc);
 }
 

@@ -84,9 +84,11 @@ TEST_P(GridPaneStart, FromItsSettingsFiles)
     EXPECT_EQ(p->m_arrangeName, QLatin1String(c.arrangeName));
     EXPECT_EQ(p->m_grid->RecordSelectors(), c.recordSelectors);
     EXPECT_EQ(p->m_tabCtrl->count(), c.tabs);
-    EXPECT_FALSE(p->m_recordset);
-    EXPECT_TRUE(p->m_empty);
-    EXPECT_TRUE(p->m_editable.isEmpty());
+    // Every start code of these cases ends in the show step, which binds the rows of blank.
+    const bool loaded = !c.received.isEmpty();
+    EXPECT_EQ(bool(p->m_recordset), loaded);
+    EXPECT_EQ(p->m_empty, !loaded);
+    EXPECT_EQ(p->m_editable, loaded ? QStringLiteral("1") : QString());
     EXPECT_EQ(p->m_tab, QStringLiteral("0"));
     // Without a [grid] popucaip key the pop-up menu is empty.
     for (const QString &caption : p->m_popupCaptions)
@@ -158,9 +160,12 @@ TEST_F(GridPaneTest, DataControlConnectsWithTheLoginsValuesQuoted)
     EXPECT_EQ(cs.value(QStringLiteral("pwd")), QStringLiteral("583921"));
     // The data control opens its own connection with them.
     exec(QStringLiteral("create table startrows(k int not null primary key)"));
-    exec(QStringLiteral("insert startrows values(1)"));
+    exec(QStringLiteral("insert startrows values(1) insert startrows values(2)"));
     bind(pane(1), QStringLiteral("select k from startrows"));
+    pane(1)->m_grid->setDataSource(pane(1)->m_recordset);
     EXPECT_FALSE(pane(1)->m_empty);
+    settle();
+    m_frame->grab().save(QDir::tempPath() + QStringLiteral("/gridpane-rows.png"));
     EXPECT_NE(pane(1)->m_dataControl->connection(), g_connection);
     exec(QStringLiteral("drop table startrows"));
 
@@ -227,7 +232,8 @@ protected:
     {
         GridPaneTest::SetUp();
         for (int n = 1; n <= 10; ++n)
-            g_reportFonts[n] = std::make_shared<QFont>(QStringLiteral("WenQuanYi Micro Hei"), 8 + n);
+            g_reportFonts[n] =
+                std::make_shared<QFont>(QStringLiteral("WenQuanYi Micro Hei"), 8 + n);
     }
     void TearDown() override
     {

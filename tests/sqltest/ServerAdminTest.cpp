@@ -226,4 +226,28 @@ TEST_F(ServerAdminTest, OpenRowsetGivesTheProvidersColumnTypes)
     }
 }
 
+// A damaged .xls that crashes the workbook library is the provider's error, and the session
+// (and the program around it) goes on.
+TEST_F(ServerAdminTest, OpenRowsetOfADamagedXlsIsAnErrorNotACrash)
+{
+    admin->execute(QStringLiteral("EXEC sp_configure 'show advanced options', 1  RECONFIGURE  "
+                                  "EXEC sp_configure 'Ad Hoc Distributed Queries', 1  RECONFIGURE"));
+    QByteArray bytes = testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/appdir/Contrast.XLS"));
+    bytes[2716] = char(0xff);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Contrast.XLS"));
+    ASSERT_TRUE(testsupport::writeFile(path, bytes));
+    try {
+        admin->execute(QStringLiteral("select * into imported from openrowset('Microsoft.Jet.OLEDB.4.0',"
+                                      " 'Excel 5.0;HDR=no;IMEX=1;Database=%1', 'select * from [contrast$]')")
+                           .arg(path));
+        FAIL() << "a damaged workbook imported";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.number(), 7303);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("工作簿文件已损坏，无法读取。"))) << e.message().toStdString();
+    }
+    const BatchResult r = admin->execute(QStringLiteral("select count(*) from sysobjects where name = 'imported'"));
+    EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 0);
+}
+
 } // namespace

@@ -107,6 +107,27 @@ TEST_F(ProfileRead, WriteReplacesInPlaceAndKeepsEveryOtherLine)
     EXPECT_EQ(after, expected);
 }
 
+// Bytes that are no valid code page 936 (a lead byte with a bad trail, 0x80 and 0xFF alone, a
+// lead byte at the very end of the file), LF-only line ends and a last line without a line end
+// stay as they were through writes to other lines.
+TEST(ProfileWrite, WritesKeepEveryOtherLineByteForByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bytes.ini"));
+    const QByteArray before = QByteArrayLiteral("[a]\r\nbad=\x81\x20x\r\nlone=\x80\xff\n"
+                                                "key=old\r\n[b]\nlast=\xb0");
+    ASSERT_TRUE(testsupport::writeFile(path, before));
+    ASSERT_TRUE(profile::writeString(path, "a", "key", QStringLiteral("新")));
+    QByteArray expected = before;
+    expected.replace("key=old", text::toCp936(QStringLiteral("key=新")));
+    EXPECT_EQ(readFile(path), expected);
+
+    ASSERT_TRUE(profile::writeString(path, "b", "added", "1"));
+    EXPECT_EQ(readFile(path), expected + "\r\nadded=1\r\n");
+    ASSERT_TRUE(profile::deleteKey(path, "a", "lone"));
+    EXPECT_EQ(readFile(path), QByteArray(expected + "\r\nadded=1\r\n").replace("lone=\x80\xff\n", ""));
+}
+
 TEST_F(ProfileRead, NewKeyGoesAfterTheLastLineOfItsSectionNotAfterBlankLines)
 {
     ASSERT_TRUE(profile::writeString(path, "system", "added", "1"));

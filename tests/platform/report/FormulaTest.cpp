@@ -97,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "else if Right (ToText (round ({Command.qty},2),6),   4)   = '0000'   then  2 "
                     "else 6",
                     3, "2.00"},
+        // Counts far outside int's range are clamped, not converted with undefined results.
+        FormulaCase{"roundHugeDecimals", "round(2.5, 99999999999999999999)", 0, "2.50"},
+        FormulaCase{"roundHugeNegativeDecimals", "round(1234.5, -99999999999999999999)", 0, "0.00"},
+        FormulaCase{"roundLargeNumber", "round(99999999999999999999, 2) = 99999999999999999999", 0, "True"},
+        FormulaCase{"toTextHugeDecimals", "ToText(1.5, 99999999999999999999)", 0, "1.500000000000000"},
+        FormulaCase{"toTextNegativeDecimals", "ToText(1.5, -99999999999999999999)", 0, "2"},
+        FormulaCase{"leftHugeCount", "left('abc', 99999999999999999999)", 0, "abc"},
         FormulaCase{"decimalsOf1",
                     "if Right (ToText (round ({Command.qty},2),6),   6)   = '000000'   then  0 "
                     "else 6",
@@ -129,6 +136,36 @@ TEST_P(FormulaErrorTest, IsAClearError)
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().expected)))
             << e.message().toStdString();
     }
+}
+
+// Formulas thousands of levels deep are refused before they reach the stack's end.
+TEST(FormulaDepth, DeepFormulasAreAClearError)
+{
+    const QList<std::pair<const char *, QString>> cases{
+        {"parentheses", QString(10000, u'(') + u'1' + QString(10000, u')')},
+        {"plusChain", QStringLiteral("1") + QStringLiteral(" + 1").repeated(100000)},
+        {"nots", QStringLiteral("not ").repeated(10000) + QStringLiteral("true")},
+        {"minuses", QString(10000, u'-') + u'1'},
+        {"calls", QStringLiteral("TrimLeft(").repeated(10000) + QStringLiteral("'a'") + QString(10000, u')')},
+        {"ifs", QStringLiteral("if true then ").repeated(10000) + u'1'},
+    };
+    for (const auto &[name, text] : cases) {
+        try {
+            Formula::parse(text);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("嵌套过深"))) << name;
+            EXPECT_LT(e.message().size(), 400) << name;
+        }
+    }
+    // a formula of ordinary depth and length still works
+    Report r;
+    r.setDataSource(reporttest::salesRows());
+    const ReportData data(r);
+    const Value v = data.evaluate(QString(50, u'(') + QStringLiteral("1") + QString(50, u')')
+                                      + QStringLiteral(" + 1").repeated(200),
+                                  0);
+    EXPECT_EQ(valueText(v), QStringLiteral("201.00"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

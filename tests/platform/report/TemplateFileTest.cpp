@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include "report/ReportData.h"
+
 #include <gtest/gtest.h>
 
 using namespace report;
@@ -164,6 +166,25 @@ TEST(TemplateFile, RunTimeChangesSurviveSaving)
     EXPECT_EQ(l.right(), 5000);
     EXPECT_EQ(reread->section("PageHeaderSection1").object("Text1").left, 777);
     expectSameReport(*r, *reread);
+}
+
+// A template whose formula is nested ten thousand levels deep reads, and the formula is a clear
+// error where it is used: before, parsing it overflowed the stack and ended the program.
+TEST(TemplateFile, ADeepFormulaIsAClearErrorNotACrash)
+{
+    QTemporaryDir dir;
+    auto r = fullReport();
+    r->setFormulaText("fu1", QString(10000, u'(') + u'1' + QString(10000, u')'));
+    const QString path = dir.filePath("deep.rpt");
+    saveReport(*r, path);
+    const auto reread = openReport(path);
+    try {
+        const ReportData data(*reread);
+        data.evaluate(QStringLiteral("{@fu1}"), -1);
+        FAIL() << "no error";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("嵌套过深"))) << qPrintable(e.message().left(200));
+    }
 }
 
 TEST(TemplateFile, LookupsOfMissingNamesFail)
