@@ -140,7 +140,8 @@ void GridFormPane::OnCardReport()
         return;
     }
     frame->showNormal();
-    m_messageText = m_savedMessageText;
+    m_messageText = m_savedMessage.text;
+    m_messageFromPage = m_savedMessage.fromPage;
     PostFormAction(this, FA_REQUERY);
 }
 

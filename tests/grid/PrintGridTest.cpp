@@ -106,6 +106,37 @@ TEST_F(PrintGrid, FormFileWithoutReportSectionAndSubtitleLines)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+TEST_F(PrintGrid, GroupedPreviewWithSubtotals)
+{
+    settings(QStringLiteral("[report]\nhight=40\nhi=250\nleft=300\nright=300\n"));
+    ini(QStringLiteral("mf3277301"),
+        QStringLiteral("[format]\ngrsort={Command.F}\ngrcaip='类别：' + {Command.F}\n"
+                       "curtabcaip=物料,明细\n[report]\nrpname=O'Neil 月报\nfoot1=审核,张三\n"));
+    p->m_columns[1].visible = 0; // the group caption names it
+    GridColumnRecord q = p->m_columns[0];
+    q.fieldName = QStringLiteral("qty");
+    q.caption = QStringLiteral("数量");
+    q.sumLevel = 3;
+    p->m_columns[1] = q;
+    p->m_columns[1].visible = 1;
+    p->onCommand(ID_FORM_PREVIEW);
+    Sreportfrm *frame = p->m_reportFrame;
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->m_params[1], "'O''Neil 月报'");
+    EXPECT_EQ(frame->m_footers[1], "审核\r\n张三");
+    QStringList texts;
+    for (const report::Primitive &item : frame->viewer()->pages().first().items) {
+        if (item.kind == report::Primitive::Kind::Text)
+            texts << item.text;
+    }
+    for (const char *t : {"O'Neil 月报", "类别：9", "小  计", "总  计", "15"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+    frame->resize(900, 700);
+    frame->viewer()->setZoom(75);
+    QCoreApplication::processEvents();
+    frame->grab().save(QStringLiteral("/tmp/report-grouped-preview.png"));
+}
+
 TEST_F(PrintGrid, ThousandsFlagFromFormFileOrSystem)
 {
     struct Case
