@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "VisualLooks.h"
 
+#include "grid/pagset.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
@@ -594,10 +595,13 @@ TEST_F(MainFrameTest, CommandsGoToTheActivePaneThenTheChildFrameThenTheMainFrame
     EXPECT_EQ(log, (QList<int>{ID_FORM_PARAMS, -ID_CLOSE_SCREEN, ID_FORM_SAVE}));
 
     // Pane 1 does not take the parameters command: the main frame's own entry does.
-    bool routed = false;
-    const QStringList shown = messagesDuring([&] { routed = frame.routeCommand(ID_FORM_PARAMS); });
-    EXPECT_TRUE(routed);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("“参数设置”尚未开放，请等待后续版本。")});
+    bool settingsShown = false;
+    whenShown<pagset>([&](pagset *dlg) {
+        settingsShown = dlg->m_openMode == 0;
+        dlg->reject();
+    });
+    EXPECT_TRUE(frame.routeCommand(ID_FORM_PARAMS));
+    EXPECT_TRUE(settingsShown);
     EXPECT_EQ(log.size(), 3);
     EXPECT_TRUE(frame.routeCommand(32790));
     EXPECT_EQ(frame.menuItems, QList<int>{32790});
