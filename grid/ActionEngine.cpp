@@ -50,10 +50,10 @@ public:
     bool chooseMonth(QWidget *owner, const QString &prompt, const QString &listSql,
                      QString *chosen) override
     {
-        (void)listSql; // the month choice lists the database's months until it takes a list
         comsele dialog(owner);
         dialog.m_caption = prompt;
-        const bool ok = dialog.DoModal() == QDialog::Accepted;
+        dialog.m_listSql = listSql;
+        const bool ok = dialog.DoModal() == IDOK;
         *chosen = dialog.m_result;
         return ok;
     }

@@ -8,7 +8,9 @@
 
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "ModalHelpers.h"
 #include "grid/ActionChooser.h"
+#include "grid/comsele.h"
 #include "grid/GridDesigner.h"
 
 #include "office/XlsxWriter.h"
@@ -246,7 +248,10 @@ TEST_F(ActionEngine, TabAndPageMoveTheSettingsFile)
     EXPECT_EQ(g_activeFormIni, QStringLiteral("mf3277313"));
     settle();
     EXPECT_EQ(log1.entries, QStringList{"2"});
-    EXPECT_EQ(toolbar.names, QStringList{"mf3277313"});
+    // The action publishes the new name, and so do the arrange and show steps it posted.
+    ASSERT_FALSE(toolbar.names.isEmpty());
+    for (const QString &name : toolbar.names)
+        EXPECT_EQ(name, QStringLiteral("mf3277313"));
 
     // Negative moves go back; nothing bounds them.
     keys(QStringLiteral("mf3277313"), QStringLiteral("order"),
@@ -358,6 +363,30 @@ TEST_F(ActionEngine, AFollowUpToTheGridDesignerStaysTheDesigners)
     settle();
     SetGridDesignerRun(nullptr);
     EXPECT_EQ(opened, QStringList{"mf3277301"});
+}
+
+TEST_F(ActionEngine, TheMonthChoiceListsTheRowsOfItsListText)
+{
+    SetActionChooser(nullptr); // the program's own month choice
+    exec(QStringLiteral("insert acttab values(1,'2026-01') insert acttab values(2,'2026-02')"));
+    keys(QStringLiteral("mf3277301"), QStringLiteral("order"),
+         QStringLiteral("savesele=yes\nsaveinserttext=select v from acttab order by k\n"
+                        "saveselecaip=选择月份\nsavepostnu=999"));
+    QStringList offered;
+    QString prompt;
+    whenShown<comsele>([&](comsele *d) {
+        d->OnDropdown();
+        for (int i = 0; i < d->valueBox()->count(); ++i)
+            offered << d->valueBox()->itemText(i);
+        prompt = d->m_caption;
+        d->valueBox()->setCurrentIndex(0);
+        d->OnOK();
+    });
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("save")));
+    EXPECT_EQ(prompt, QStringLiteral("选择月份"));
+    // The last row on top.
+    EXPECT_EQ(offered, QStringList({"2026-02", "2026-01"}));
+    EXPECT_EQ(pane(1)->m_choiceValue, QStringLiteral("2026-02"));
 }
 
 TEST_F(ActionEngine, HidCollapsesARowAndRequeriesTheOtherPane)
