@@ -268,7 +268,7 @@ inrecordsave::Outcome inrecordsave::saveKeyboard(const EntryTexts &fields, int a
     const EntryField next = arrangement == 1 ? EntryField::Date : EntryField::Worker;
     const QString warning = GetIniString(QStringLiteral("cliuseinfo"), QStringLiteral("system"),
                                          QStringLiteral("warning"), QStringLiteral("提示"));
-    if (warning != QLatin1String("无")) {
+    if (warning != QStringLiteral("无")) {
         const Lookup over = lookup(m_command,
                                    QStringLiteral("select overdata from prover where pronuber = ? "
                                                   "and gustorder = ? and nuber = ?"),
@@ -281,13 +281,13 @@ inrecordsave::Outcome inrecordsave::saveKeyboard(const EntryTexts &fields, int a
         }
         const qint64 overWhole = over.found ? wholePart(over.values.value(0)) : -plannedWhole;
         if (m_quantity.toDouble() + double(overWhole) > 0) {
-            if (warning == QLatin1String("禁止")) {
+            if (warning == QStringLiteral("禁止")) {
                 AfxMessageBox(kOver);
                 out.focus = next;
                 out.selectText = true;
                 return out;
             }
-            if (warning == QLatin1String("提示"))
+            if (warning == QStringLiteral("提示"))
                 AfxMessageBox(kOver);
         }
     }

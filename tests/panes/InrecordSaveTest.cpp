@@ -209,9 +209,10 @@ TEST_F(InrecordSave, BranchRestrictionOfThePlannedQuantity)
         g_branchFilter = c.branchFilter;
         const inrecordsave::Outcome out = save(branchRow);
         EXPECT_EQ(out.saved, c.saved) << c.label;
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(messages, QStringList{QStringLiteral("产品/工序 信息无效，请检查后重试。")})
                 << c.label;
+        }
     }
 }
 
