@@ -420,8 +420,13 @@ TEST_F(InrecordPane, InitialsSearch)
 TEST_F(InrecordPane, SaveReachesPaneOne)
 {
     settings(QStringLiteral("[system]\nwarning=无\n"));
+    ini(QStringLiteral("mf3277301"),
+        QStringLiteral("[order]\nfil=select gustorder, nuber, pronuber, amount from prodamount\n"));
     inrecord *p = openEntry();
     ASSERT_TRUE(p);
+    GridFormPane *grid = pane(1);
+    ASSERT_TRUE(grid && grid->m_recordset);
+    EXPECT_EQ(grid->m_recordset->RecordCount(), 0);
     log1.entries.clear();
     p->m_date->setText(QStringLiteral("2013-05-06"));
     p->m_worker->setText(QStringLiteral("1001"));
@@ -437,4 +442,10 @@ TEST_F(InrecordPane, SaveReachesPaneOne)
     EXPECT_EQ(p->m_worker->selectedText(), QStringLiteral("1001"));
     EXPECT_EQ(p->m_quantity->text(), QStringLiteral("5"));
     EXPECT_TRUE(log1.entries.contains(QStringLiteral("4"))) << log1.entries.join(u' ').toStdString();
+    ASSERT_EQ(grid->m_recordset->RecordCount(), 1);
+    grid->m_recordset->MoveFirst();
+    EXPECT_EQ(grid->m_recordset->Fields().Item(0).Value().toString(), QStringLiteral("AB12"));
+    m_frame->resize(1000, 600);
+    settle();
+    m_frame->grab().save(QStringLiteral("/tmp/piecework-layout7-after-save.png"));
 }
