@@ -114,12 +114,6 @@ inrecord::inrecord(QWidget *parent) : FormPane(parent)
     m_pickList.setParent(this, m_pickList.windowFlags());
 }
 
-inrecord::~inrecord()
-{
-    if (m_calendar)
-        delete m_calendar.data();
-}
-
 QString inrecord::screenIni() const
 {
     return m_frame ? m_frame->screenSettingsName() : QString();

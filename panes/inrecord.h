@@ -49,7 +49,6 @@ public:
     enum { PICK_ORDER = 2, PICK_PROCESS = 3 };
 
     Q_INVOKABLE explicit inrecord(QWidget *parent = nullptr);
-    ~inrecord() override;
 
     void OnInitialUpdate() override;
     bool onCommand(int id) override;

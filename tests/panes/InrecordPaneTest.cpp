@@ -116,6 +116,8 @@ TEST_F(InrecordPane, ArrangementsAndLabels)
                           : QList<QWidget *>{p->m_date, p->m_worker, p->m_order, p->m_jobSheet,
                                              p->m_process, p->m_quantity};
         EXPECT_EQ(rows, expected) << c.fmode;
+        if (c.arrangement == 1)
+            p->grab().save(QStringLiteral("/tmp/piecework-flowcard.png"));
 
         // A switch and back, by the radio buttons, which remember the choice.
         QTest::mouseClick(c.arrangement ? p->m_daily : p->m_flowCard, Qt::LeftButton);
