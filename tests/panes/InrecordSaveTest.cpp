@@ -3,6 +3,7 @@
 // must stay values.
 
 #include "PieceworkFixture.h"
+#include "panes/inrecordsql.h"
 
 #include <vector>
 
@@ -304,4 +305,37 @@ TEST_F(InrecordBarcode, TwoStationsStoreOneCodeOnce)
     EXPECT_EQ(second.InsertRow(true), inrecordsave::Inserted::Duplicate);
     EXPECT_EQ(messages, QStringList{QStringLiteral("此条码已存在，请勿重复扫描。")});
     EXPECT_EQ(count(), QStringLiteral("1"));
+}
+
+TEST(InrecordListSql, PlaceholdersInOnePassByTheirPlace)
+{
+    struct Case
+    {
+        const char *label;
+        const char *configured;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"in a literal", "where gustorder='%gor%' and nuber='%nur%'",
+         "where gustorder='O''1' and nuber='%cutext%'"},
+        {"outside a literal", "where gustorder=%gor% and n=%cutext%",
+         "where gustorder=N'O''1' and n=12"},
+        {"branch condition", "where %pk1% and x='%cutext%'",
+         "where ( potext1='B''1' or potext1 is null ) and x='12'"},
+        {"in a comment nothing goes in", "select 1 -- %gor%\n", "select 1 -- \n"},
+    };
+    const std::vector<std::pair<QString, QString>> values = {
+        {QStringLiteral("%gor%"), QStringLiteral("O'1")},
+        {QStringLiteral("%nur%"), QStringLiteral("%cutext%")},
+        {QStringLiteral("%cutext%"), QStringLiteral("12")}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(FillListSql(QString::fromUtf8(c.configured), values,
+                              Pk1Condition(QStringLiteral("u1"), QStringLiteral("B'1"))),
+                  QString::fromUtf8(c.expected))
+            << c.label;
+    }
+    EXPECT_EQ(Pk1Condition(ADMIN_ACCOUNT, QStringLiteral("B1")),
+              QStringLiteral("( potext1 like '%' or potext1 is null )"));
+    EXPECT_EQ(Pk1Condition(DESIGNER_ACCOUNT, QStringLiteral("B1")),
+              QStringLiteral("( potext1 like '%' or potext1 is null )"));
 }
