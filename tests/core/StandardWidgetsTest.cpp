@@ -186,6 +186,8 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
     for (const QMetaObject *pane :
          {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &Sdateform::staticMetaObject,
           &inrecord::staticMetaObject, &personin::staticMetaObject}) {
+        // The piece-work entry has its fields: its surface shows right of them.
+        const int firstX = pane == &inrecord::staticMetaObject ? 220 : 0;
         std::unique_ptr<QObject> object(pane->newInstance(Q_ARG(QWidget *, nullptr)));
         auto *widget = qobject_cast<QWidget *>(object.get());
         ASSERT_TRUE(widget) << pane->className();
@@ -193,7 +195,7 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
         const QImage image = widget->grab().toImage();
         int others = 0;
         for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
+            for (int x = firstX; x < image.width(); ++x)
                 others += image.pixelColor(x, y) != window;
         }
         EXPECT_EQ(others, 0) << pane->className();
