@@ -15,6 +15,7 @@
 #include "FormPane.h"
 #include "GridColumnRecord.h"
 #include "Messages.h"
+#include "Spopudlg.h"
 
 #include "ado/Variant.h"
 
@@ -120,10 +121,12 @@ public:
     virtual void SelectPage24() { SelectPage(24); }
     virtual void SelectPage25() { SelectPage(25); }
     virtual void SelectPage26() { SelectPage(26); }
-    // The insert entry (pop-up entry 27).
-    virtual void OpenInsertForm() {}
-    // The pop-up tree beside the cursor (entry 28).
-    virtual void ShowPopupTree() {}
+    // The insert entry (pop-up entry 27): without [insert] vartext page 27; else the first
+    // row of vartext into the insert values and the insert dialog. A vartext that fails is
+    // reported; one without a row opens nothing.
+    virtual void OpenInsertForm();
+    // The pop-up tree beside the cursor (entry 28); nothing while blank, unbound or busy.
+    virtual void ShowPopupTree();
     // The grid report's preview (entry 29, also command 32859).
     virtual void PreviewPrint() {}
     // [system] help of cliuseinfo opened with the shell (entry 30).
@@ -193,6 +196,7 @@ public:
     const QString *m_where = nullptr; // the condition source; see WhereText()
     std::array<QString, PF_COUNT> m_pf;
     std::array<QString, INSERT_VALUE_COUNT> m_insertValues;
+    Spopudlg m_popupTree; // its result texts outlive its window
     datagrid::DataGrid *m_grid = nullptr;
     QTabBar *m_tabCtrl = nullptr;
     CChildFrame *m_frame = nullptr;
