@@ -4,6 +4,8 @@
 #include "Globals.h"
 #include "IniFiles.h"
 #include "Messages.h"
+#include "SettingsTemplate.h"
+#include "design/desig.h"
 
 #include "grid/GridFormPane.h"
 #include "grid/Sgridform.h"
@@ -135,17 +137,8 @@ double ShareValue(const QString &text)
 
 void PrepareScreenSettingsFile(const QString &mainGridName)
 {
-    const QString base = QStringLiteral("dt") + mainGridName;
-    if (!GetIniStringRaw(base, QStringLiteral("fileini"), QStringLiteral("id"), QString())
-             .isEmpty())
-        return;
-    const QString target = IniFilePath(base);
-    QFile::remove(target);
-    if (QFile::copy(IniFilePath(QStringLiteral("dtmodini")), target)) {
-        // The copy takes the template's permissions; the screen's file must stay writable.
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-    }
-    WriteIniString(base, QStringLiteral("fileini"), QStringLiteral("id"), mainGridName);
+    EnsureSettingsFile(QStringLiteral("dt") + mainGridName, QStringLiteral("id"),
+                       QStringLiteral("dtmodini"), mainGridName);
 }
 
 CChildFrame *CChildFrame::Create(QWidget *parent)
@@ -429,7 +422,9 @@ void CChildFrame::OnDesignMenu()
 {
     if (g_userName != DESIGNER_ACCOUNT)
         return;
-    // The menu-and-layout dialog (desig) for m_commandId comes with the design tools.
+    desig dialog(this);
+    dialog.m_commandId = m_commandId;
+    dialog.DoModal();
 }
 
 bool CChildFrame::onCommand(int id)

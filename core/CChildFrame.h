@@ -107,8 +107,8 @@ private:
 };
 
 // Makes sure the screen settings file "dt" + mainGridName is a prepared one: when its
-// [fileini] id is empty the file is replaced by a copy of inifo\dtmodini.ini and id is set to
-// mainGridName. Failures (a missing template, a file that cannot be written) go unnoticed.
+// [fileini] id is empty, a missing file is made from inifo\dtmodini.ini and id is set to
+// mainGridName (EnsureSettingsFile: an existing file keeps its other keys).
 void PrepareScreenSettingsFile(const QString &mainGridName);
 
 // A share as the screen settings file holds it, read like a C decimal conversion: the number

@@ -50,10 +50,10 @@ public:
     bool chooseMonth(QWidget *owner, const QString &prompt, const QString &listSql,
                      QString *chosen) override
     {
-        (void)listSql; // the month choice lists the database's months until it takes a list
         comsele dialog(owner);
         dialog.m_caption = prompt;
-        const bool ok = dialog.DoModal() == QDialog::Accepted;
+        dialog.m_listSql = listSql;
+        const bool ok = dialog.DoModal() == IDOK;
         *chosen = dialog.m_result;
         return ok;
     }
@@ -76,6 +76,7 @@ TextResult runActionText(const QString &text)
     auto lock = LockSharedConnection();
     try {
         CloseSharedRecordset();
+        g_workString = text;
         g_command->setCommandText(text);
         g_command->setCommandType(ado::adCmdText);
         std::shared_ptr<ado::Recordset> result = g_command->Execute();
@@ -116,6 +117,11 @@ bool GridFormPane::RunActionSteps(const QString &word)
     const auto read = [&](const QString &suffix, const QString &def = QString()) {
         return GetIniString(S, kOrder, word + suffix, def);
     };
+    // The texts that run as SQL take the global value macros (%file%, %pasword%, ...) as
+    // values.
+    const auto readSql = [&](const QString &suffix) {
+        return GetIniString(S, kOrder, word + suffix, QString(), MacroTarget::Sql);
+    };
 
     // The file choice; the path becomes %file%.
     if (!read(QStringLiteral("hasfile")).isEmpty()) {
@@ -138,7 +144,7 @@ bool GridFormPane::RunActionSteps(const QString &word)
         QString chosen;
         const bool ok = CurrentActionChooser().chooseMonth(
             this, read(QStringLiteral("selecaip"), kMonthPrompt),
-            ExpandFormMacros(read(QStringLiteral("inserttext"))), &chosen);
+            ExpandFormMacros(readSql(QStringLiteral("inserttext"))), &chosen);
         m_choiceValue = chosen;
         if (!ok || chosen.isEmpty())
             return false;
@@ -147,7 +153,7 @@ bool GridFormPane::RunActionSteps(const QString &word)
     // The texts, up to the first empty one.
     for (int k = 1; k <= 4; ++k) {
         const QString n = QString::number(k);
-        const QString text = ExpandFormMacros(read(QStringLiteral("text") + n));
+        const QString text = ExpandFormMacros(readSql(QStringLiteral("text") + n));
         if (text.isEmpty())
             break;
         const TextResult result = runActionText(text);

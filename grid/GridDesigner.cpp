@@ -1,21 +1,22 @@
 #include "GridDesigner.h"
 
 #include "Globals.h"
-#include "MessageBox.h"
+#include "design/desig1.h"
 
 namespace {
 
-const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
-const QString kGridDesignerCaption = QStringLiteral("网格控件参数设置");
-
-void runPlaceholder(const GridDesignerInput &, QWidget *)
+void runDesigner(const GridDesignerInput &input, QWidget *parent)
 {
-    AfxMessageBox(kNotYetAvailable.arg(kGridDesignerCaption));
+    desig1 dialog(parent);
+    dialog.m_formName = input.formName;
+    dialog.m_column = input.column;
+    dialog.m_lastColumn = input.lastColumn;
+    dialog.DoModal();
 }
 
 GridDesignerRun &designerRun()
 {
-    static GridDesignerRun run = runPlaceholder;
+    static GridDesignerRun run = runDesigner;
     return run;
 }
 
@@ -31,5 +32,5 @@ bool OpenGridDesigner(const GridDesignerInput &input, QWidget *parent)
 
 void SetGridDesignerRun(GridDesignerRun run)
 {
-    designerRun() = run ? std::move(run) : GridDesignerRun(runPlaceholder);
+    designerRun() = run ? std::move(run) : GridDesignerRun(runDesigner);
 }

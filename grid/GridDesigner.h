@@ -22,7 +22,7 @@ struct GridDesignerInput
 // the dialog closes. Returns whether the dialog ran.
 bool OpenGridDesigner(const GridDesignerInput &input, QWidget *parent);
 
-// The modal run of the dialog. Until the design tools bring desig1 it says that the command
-// is not available yet; a test (or the design tools) sets another one; nullptr restores it.
+// The modal run of the dialog: desig1 with the input. A test sets another one; nullptr
+// restores it.
 using GridDesignerRun = std::function<void(const GridDesignerInput &, QWidget *parent)>;
 void SetGridDesignerRun(GridDesignerRun run);

@@ -3,6 +3,7 @@
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "Globals.h"
+#include "GridDesigner.h"
 #include "IniFiles.h"
 #include "SqlText.h"
 #include "innter.h"
@@ -68,11 +69,12 @@ GridFormPane::GridFormPane(QWidget *parent) : FormPane(parent)
     m_dataControl->hide();
 
     // OnSetFocus: the pane that takes the focus tells the main frame its settings name.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    const auto focusChanged = [this](QWidget *old, QWidget *now) {
         const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
         if (!m_name.isEmpty() && inside(now) && !inside(old))
             PublishActiveForm();
-    });
+    };
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, focusChanged);
 
     m_grid = new datagrid::DataGrid(this);
     m_grid->setObjectName(QString::number(IDC_GRID));
@@ -83,7 +85,12 @@ GridFormPane::GridFormPane(QWidget *parent) : FormPane(parent)
     });
 }
 
-GridFormPane::~GridFormPane() = default;
+GridFormPane::~GridFormPane()
+{
+    // Focus changes while the pane's widgets go away are no news, and the members they would
+    // read are gone first.
+    disconnect(m_focusConnection);
+}
 
 QString GridFormPane::BindParentFrame()
 {
@@ -112,8 +119,41 @@ void GridFormPane::OpenHelpPage()
 
 bool GridFormPane::TakeSenderRecord(std::shared_ptr<ado::Recordset> sender)
 {
+    TakenRecord taken = ::TakeSenderRecord(sender, FormIni());
+    m_pf = std::move(taken.pf);
+    m_messageText = taken.message.text;
+    m_messageFromPage = taken.message.fromPage;
     m_senderRecordset = std::move(sender);
     return true;
+}
+
+QString GridFormPane::ExpandFormMacros(const QString &text)
+{
+    FormMacroContext context;
+    context.whereIsMessage = m_where == &m_messageText;
+    context.message = {m_messageText, m_messageFromPage};
+    context.arrangeTable = m_arrangeName;
+    context.workTable = m_tableName;
+    context.chosenMonth = m_choiceValue;
+    context.pf = m_pf;
+    // ^ppppp^ .. ^p^ are the pop-up tree's result texts 1 to 5, kept from its last pick.
+    for (int k = 0; k < int(context.treeResults.size()); ++k)
+        context.treeResults[k] = m_popupTree.m_resultTexts[k + 1];
+    // A blank pane's row fields read as empty, as those of a pane without rows.
+    context.emptyFlag = m_empty || m_blank;
+    context.recordset = m_recordset;
+    if (m_frame)
+        context.takeFrame(*m_frame);
+    return ::ExpandFormMacros(text, context);
+}
+
+void GridFormPane::OpenGridDesigner()
+{
+    GridDesignerInput input;
+    input.formName = FormIni();
+    input.column = m_grid->SelStartCol();
+    input.lastColumn = m_grid->SelEndCol();
+    ::OpenGridDesigner(input, this);
 }
 
 QString GridFormPane::WhereText() const
@@ -187,8 +227,8 @@ void GridFormPane::OnInitialUpdate()
 
     m_page = GetIniString(start, kFormat, QStringLiteral("startsort"), QStringLiteral("1"));
     m_pageNo = IniNumber(m_page);
-    const int startCode =
-        IniNumber(GetIniString(FormIni(), kFormat, QStringLiteral("startmsg"), QStringLiteral("1")));
+    const int startCode = IniNumber(
+        GetIniString(FormIni(), kFormat, QStringLiteral("startmsg"), QStringLiteral("1")));
     if (startCode > 0)
         PostFormAction(this, startCode);
 
@@ -198,8 +238,8 @@ void GridFormPane::OnInitialUpdate()
 
 bool GridFormPane::hasTabCaptions() const
 {
-    return !GetIniString(m_name + QStringLiteral("01"), kGrid, QStringLiteral("tabcaip0"), QString())
-                .isEmpty();
+    const QString first = m_name + QStringLiteral("01");
+    return !GetIniString(first, kGrid, QStringLiteral("tabcaip0"), QString()).isEmpty();
 }
 
 void GridFormPane::SetUpTabStrip()
@@ -246,7 +286,8 @@ void GridFormPane::ApplyGridFonts()
         return;
     if (const QFont *font = reportFont(grifont))
         m_grid->setFont(*font);
-    const QString grihfont = GetIniString(kCliuseinfo, kFont, QStringLiteral("grihfont"), QString());
+    const QString grihfont =
+        GetIniString(kCliuseinfo, kFont, QStringLiteral("grihfont"), QString());
     if (const QFont *font = reportFont(grihfont))
         m_grid->setHeadFont(*font);
 }

@@ -12,6 +12,7 @@
 // Controls carry their dialog ids as object names: tab strip "1011", data control "1363",
 // DataGrid "1006".
 
+#include "FormMacros.h"
 #include "FormPane.h"
 #include "GridColumnRecord.h"
 #include "Messages.h"
@@ -48,7 +49,6 @@ public:
     static constexpr int ID_POPUP_LAST = 1158;
     static constexpr int POPUP_COUNT = 30;
     static constexpr int TAB_COUNT = 6;
-    static constexpr int PF_COUNT = 100;
     static constexpr int INSERT_VALUE_COUNT = 20;
 
     // The commands that a grid pane posts to itself after a pane message.
@@ -157,15 +157,17 @@ public:
     // file) under the busy state; false when it was refused because another operation runs,
     // when a choice was cancelled or refused, or when one of its texts failed.
     virtual bool RunAction(const QString &word);
-    // The pane's macro layer over a text that GetIniString already expanded.
-    virtual QString ExpandFormMacros(const QString &text) { return text; }
+    // The pane's macro layer over a text that GetIniString already expanded, with this
+    // pane's state and its frame's (FormMacros).
+    virtual QString ExpandFormMacros(const QString &text);
     // The column table rebuilt and applied to the grid's columns.
     virtual void FormatGrid() {}
     // The bound Recordset's Sort from [format] sosort and m_sortDir; nothing while blank or
     // unbound, and a sort the rows refuse is ignored.
     virtual void ApplySort();
-    // Command 32938: the grid designer for this pane (the designer account only).
-    virtual void OpenGridDesigner() {}
+    // Command 32938: the grid designer for this pane's settings file and selected columns
+    // (the designer account only).
+    virtual void OpenGridDesigner();
 
     // True when the pane may close.
     virtual bool CanCloseForm();
@@ -193,8 +195,9 @@ public:
     QString m_page = QStringLiteral("1");
     int m_pageNo = 1;
     QString m_messageText; // %msgctrl%
+    bool m_messageFromPage = false; // m_messageText came from a web page: it is a value
     const QString *m_where = nullptr; // the condition source; see WhereText()
-    std::array<QString, PF_COUNT> m_pf;
+    PfSlots m_pf; // %pf0% .. %pf99%: the sender's current row
     std::array<QString, INSERT_VALUE_COUNT> m_insertValues;
     Spopudlg m_popupTree; // its result texts outlive its window
     datagrid::DataGrid *m_grid = nullptr;
@@ -208,7 +211,7 @@ public:
     ado::Variant m_pictureValue;
     QString m_choiceValue; // %comsele%
     int m_dirtyCount = 0;
-    QString m_savedMessageText;
+    FormMessage m_savedMessage; // the message text when the last pane message arrived
 
 protected:
     // A command posted to the pane is handled like a chosen one: a command that the pane
@@ -234,6 +237,7 @@ private:
     void RouteChange(int code, qintptr changeId);
     bool hasTabCaptions() const;
 
+    QMetaObject::Connection m_focusConnection;
     int m_shownTab = -1;            // the tab strip's index before the last click
     QList<qintptr> m_seenChanges;   // the latest change ids this pane has reacted to
 };

@@ -30,7 +30,7 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
     m_blank = false;
     m_where = m_frame ? &m_frame->m_treeFilter : nullptr;
     if (!GetIniString(FormIni(), kMessage, QStringLiteral("msgctrl"), QString()).isEmpty()) {
-        m_savedMessageText = m_messageText;
+        m_savedMessage = {m_messageText, m_messageFromPage};
         m_where = &m_messageText;
     }
 
@@ -81,6 +81,7 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
     case FA_PAGE_DATA:
     case FA_PAGE_TEXT:
         m_messageText = e.text();
+        m_messageFromPage = true;
         PostCommand(this, ID_FORM_HTMMSG);
         break;
     case FA_ROWS_INSERTED:
@@ -104,7 +105,8 @@ void GridFormPane::RouteChange(int code, qintptr changeId)
     if (m_seenChanges.size() > kRememberedChanges)
         m_seenChanges.removeFirst();
 
-    const QString remsg = GetIniString(FormIni(), kMessage, QStringLiteral("remsg"), QStringLiteral("1"));
+    const QString remsg =
+        GetIniString(FormIni(), kMessage, QStringLiteral("remsg"), QStringLiteral("1"));
     FormPane *pane1 = m_frame ? m_frame->m_pane1 : nullptr;
     FormPane *pane2 = m_frame ? m_frame->m_pane2 : nullptr;
     const FormActionEvent::Param passOn(id);
@@ -127,7 +129,8 @@ void GridFormPane::NotifyRowChanged()
 {
     if (!m_frame)
         return;
-    const QString semsg = GetIniString(FormIni(), kMessage, QStringLiteral("semsg"), QStringLiteral("0"));
+    const QString semsg =
+        GetIniString(FormIni(), kMessage, QStringLiteral("semsg"), QStringLiteral("0"));
     FormPane *target = nullptr;
     if (semsg == QLatin1String("1"))
         target = m_frame->m_pane1;

@@ -2,6 +2,8 @@
 
 #include "DbHelpers.h"
 #include "DbShared.h"
+#include "DropdownCombo.h"
+#include "ErrorReport.h"
 #include "Globals.h"
 #include "MessageBox.h"
 #include "QuestionBox.h"
@@ -15,20 +17,9 @@
 
 namespace {
 
-// A combo box that tells before its list opens.
-class DropdownCombo : public QComboBox
-{
-public:
-    DropdownCombo(comsele *owner, QWidget *parent) : QComboBox(parent), m_owner(owner) {}
-    void showPopup() override
-    {
-        m_owner->OnDropdown();
-        QComboBox::showPopup();
-    }
-
-private:
-    comsele *m_owner;
-};
+// The month choice's own message for a failing list or date query.
+const QString LIST_ERROR = QStringLiteral("数据库异常，请检查后重试");
+const QString SERVER_DATE_SQL = QStringLiteral("select getdate() as maxdate ");
 
 // The platform's date conversion of a text: the date part, with '-' or '/' between its parts.
 QDate textToDate(const QString &text)
@@ -39,17 +30,23 @@ QDate textToDate(const QString &text)
     return QDate::fromString(t, QStringLiteral("yyyy-M-d"));
 }
 
-// The server's date, or an invalid date when it cannot be asked.
+// The server's date; an invalid date when it cannot be asked (reported).
 QDate serverDate()
 {
     QString text;
-    auto lock = LockSharedConnection();
-    try {
-        RunSharedLookup(QStringLiteral("select getdate() as maxdate "));
-        text = VariantToText(g_recordset->Fields().Item(QStringLiteral("maxdate")).Value());
-    } catch (const ado::Error &) {
+    bool failed = false;
+    {
+        auto lock = LockSharedConnection();
+        try {
+            RunSharedLookup(SERVER_DATE_SQL);
+            text = VariantToText(g_recordset->Fields().Item(QStringLiteral("maxdate")).Value());
+        } catch (const ado::Error &) {
+            failed = true;
+        }
+        CloseSharedRecordset();
     }
-    CloseSharedRecordset();
+    if (failed)
+        ReportSqlError(SERVER_DATE_SQL, QString(), LIST_ERROR);
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
@@ -64,7 +61,7 @@ comsele::comsele(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
     m_prompt->setAlignment(Qt::AlignCenter);
     m_prompt->setWordWrap(true);
     m_prompt->setGeometry(12, 10, 276, 40);
-    m_value = new DropdownCombo(this, this);
+    m_value = new DropdownCombo([this] { OnDropdown(); }, this);
     m_value->setObjectName(QString::number(IDC_VALUE));
     m_value->setEditable(true);
     m_value->setInsertPolicy(QComboBox::NoInsert);
@@ -91,14 +88,14 @@ void comsele::OnInitDialog()
     m_prompt->setText(m_caption);
 }
 
-QStringList comsele::MonthList(const QString &startText, const QDate &serverDate)
+QDate comsele::StartDate(const QString &startText)
 {
-    const QDate start = textToDate(startText == QLatin1String("0") ? QStringLiteral("2013/01/01")
-                                                                     : startText);
-    // No proper start date (row 77 missing or no date): no month can be listed.
-    if (!start.isValid() || !serverDate.isValid())
-        return {};
-    const QDate end = serverDate.addDays(90);
+    const QDate start = textToDate(startText);
+    return start.isValid() ? start : QDate(2013, 1, 1);
+}
+
+QStringList comsele::MonthList(const QDate &start, const QDate &end)
+{
     QStringList months{start.toString(QStringLiteral("yyyy-MM"))};
     for (QDate current = start; current <= end;) {
         const QDate next = current.addDays(28);
@@ -109,14 +106,50 @@ QStringList comsele::MonthList(const QString &startText, const QDate &serverDate
     return months;
 }
 
+QStringList comsele::MonthList(const QString &startText, const QDate &serverDate)
+{
+    if (!serverDate.isValid())
+        return {};
+    return MonthList(StartDate(startText), serverDate.addDays(90));
+}
+
 void comsele::OnDropdown()
 {
     const QString text = m_value->currentText();
     m_value->clear();
+    if (m_listSql.isEmpty())
+        fillMonths();
+    else
+        fillFromQuery();
+    m_value->setEditText(text);
+}
+
+void comsele::fillFromQuery()
+{
+    bool failed = false;
+    {
+        auto lock = LockSharedConnection();
+        try {
+            RunSharedLookup(m_listSql);
+            if (!(g_recordset->BOF() && g_recordset->EndOfFile())) {
+                for (g_recordset->MoveFirst(); !g_recordset->EndOfFile(); g_recordset->MoveNext())
+                    m_value->insertItem(0, VariantToText(g_recordset->Fields().Item(0).Value()));
+            }
+        } catch (const ado::Error &) {
+            failed = true;
+        }
+        CloseSharedRecordset();
+    }
+    // The list stays as filled so far and the dialog stays open.
+    if (failed)
+        ReportSqlError(m_listSql, QString(), LIST_ERROR);
+}
+
+void comsele::fillMonths()
+{
     const QString start = SelectValue(QStringLiteral("contrast"), QStringLiteral("chna"),
                                       QStringLiteral("nober=77"));
     m_value->addItems(MonthList(start, serverDate()));
-    m_value->setEditText(text);
 }
 
 void comsele::OnOK()

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <sys/resource.h>
 
@@ -75,6 +76,13 @@ void runDataGridCase(const std::shared_ptr<ado::Recordset> &rs)
     };
     const Pass first = pass();
     const Pass again = pass();
+    // The same screens painted the way the grid painted them before: every cell through the
+    // style's item painting.
+    QAbstractItemDelegate *own = grid.itemDelegate();
+    QStyledItemDelegate styled;
+    grid.setItemDelegate(&styled);
+    const Pass previous = pass();
+    grid.setItemDelegate(own);
     // The current row follows the Recordset to its end.
     QElapsedTimer m;
     m.start();
@@ -89,8 +97,11 @@ void runDataGridCase(const std::shared_ptr<ado::Recordset> &rs)
                 (long long)total);
     for (const auto &[name, p] : {std::pair("first pass", first), std::pair("second pass", again)})
         std::printf("DataGrid: %s, %d screens through all rows in %.1f ms; a screen: median %.2f ms, "
-                    "95%% %.2f ms, worst %.2f ms (target: under 16 ms)\n",
+                    "95%% %.2f ms, worst %.2f ms\n",
                     name, steps + 1, p.allMs, p.median, p.p95, p.worst);
+    std::printf("DataGrid: a screen through the style's item painting (as before): median %.2f ms, 95%% %.2f ms;"
+                " now %.2f x that (target: a screen under 10 ms at the median)\n",
+                previous.median, previous.p95, again.median / previous.median);
     std::printf("DataGrid: MoveLast shown in %.1f ms (current row %d)\n", lastMs, grid.currentIndex().row());
     std::printf("DataGrid: memory added by the grid %ld KiB at bind, %ld KiB after scrolling; peak of the "
                 "process %ld KiB\n",

@@ -1,13 +1,15 @@
 // grid_load: a 100,000-row, 15-column table read into memory through the embedded server,
 // against the same SELECT run by SQLite directly on the same file; and the share of a
 // statement's time that its translation takes; and the same rows opened as an ADO Recordset,
-// with its Sort and Filter; and those rows bound to a DataGrid (DataGridCase.cpp).
+// with its Sort and Filter, and the Recordset's memory against the raw data (MemoryCase.cpp);
+// and those rows bound to a DataGrid (DataGridCase.cpp).
 //
 // Usage: grid_load [rows]
 
 #include "sqlserver/SqlServer.h"
 
 #include "DataGridCase.h"
+#include "MemoryCase.h"
 
 #include "ado/Connection.h"
 #include "ado/Recordset.h"
@@ -71,6 +73,9 @@ int main(int argc, char **argv)
     }
     sqlite3_finalize(ins);
     sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+
+    // memory first, before the other cases leave their heap behind
+    runMemoryCase(file, kSelect);
 
     const int runs = 5;
     // SQLite directly: the same rows into memory
@@ -175,7 +180,7 @@ int main(int argc, char **argv)
     std::printf("rows: %lld x 15 columns (%lld cells)\n", (long long)engineRows, (long long)cells);
     std::printf("SQLite directly:   %8.1f ms\n", bestDirect / 1e6);
     std::printf("through the engine: %8.1f ms\n", bestEngine / 1e6);
-    std::printf("ratio:              %8.2f (target: within 3)\n", double(bestEngine) / double(bestDirect));
+    std::printf("ratio:              %8.2f (target: within 1.1)\n", double(bestEngine) / double(bestDirect));
     std::printf("as a Recordset:     %8.1f ms (%.2f x the engine, %.2f x SQLite; target: within 3 x the engine)\n",
                 bestRecordset / 1e6, double(bestRecordset) / double(bestEngine), double(bestRecordset) / double(bestDirect));
     std::printf("Recordset Sort text (d1 desc): %.1f ms; numbers (d11 desc, d12): %.1f ms; back to source order: %.1f ms\n",

@@ -279,7 +279,7 @@ private:
     const FieldTypeOf &m_typeOf;
 };
 
-bool evaluate(const Criteria::Node &n, const std::function<const Variant &(int)> &valueOf)
+bool evaluate(const Criteria::Node &n, const std::function<Variant(int)> &valueOf)
 {
     switch (n.kind) {
     case Criteria::Node::And: return evaluate(*n.left, valueOf) && evaluate(*n.right, valueOf);
@@ -327,7 +327,7 @@ Criteria Criteria::parse(const QString &text, const FieldLookup &lookup, const F
     return c;
 }
 
-bool Criteria::matches(const std::function<const Variant &(int)> &valueOf) const
+bool Criteria::matches(const std::function<Variant(int)> &valueOf) const
 {
     return !m_root || evaluate(*m_root, valueOf);
 }

@@ -42,7 +42,7 @@ public:
     static Criteria parse(const QString &text, const FieldLookup &lookup, const FieldTypeOf &typeOf);
 
     bool isEmpty() const { return !m_root; }
-    bool matches(const std::function<const Variant &(int field)> &valueOf) const;
+    bool matches(const std::function<Variant(int field)> &valueOf) const;
 
     struct Node;
 

@@ -272,16 +272,19 @@ public:
             data.columns.reserve(rs.columns.size());
             for (const sqlserver::ColumnInfo &c : rs.columns)
                 data.columns.append(columnMetaOf(c));
+            // Each engine row is let go as soon as it is in the store, so the two forms of
+            // the rows are not held whole at once.
+            const int n = int(rs.columns.size());
+            data.rows = RowStore(n);
             data.rows.reserve(rs.rows.size());
-            const qsizetype n = rs.columns.size();
-            for (const QVector<sqlserver::Value> &row : rs.rows) {
-                QVector<Variant> values;
-                values.reserve(n);
-                for (qsizetype i = 0; i < n; ++i)
-                    values.append(i < row.size() ? variantOf(row[i], rs.columns[i].type) : Variant::null());
-                data.rows.append(std::move(values));
+            QVector<Variant> values(n);
+            for (QVector<sqlserver::Value> &row : rs.rows) {
+                for (int i = 0; i < n; ++i)
+                    values[i] = i < row.size() ? variantOf(row[i], rs.columns[i].type) : Variant::null();
+                data.rows.append(values);
+                row = QVector<sqlserver::Value>();
             }
-            rs.rows.clear();
+            rs.rows = QVector<QVector<sqlserver::Value>>();
             out.results.append(std::move(data));
         }
         return out;

@@ -7,6 +7,7 @@
 // The first provider is the embedded server (EmbeddedProvider.h); a remote provider comes
 // later.
 
+#include "ado/RowStore.h"
 #include "ado/Variant.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ struct ColumnMeta
 struct ResultData
 {
     QVector<ColumnMeta> columns;
-    QVector<QVector<Variant>> rows;
+    RowStore rows;
 };
 
 struct BatchOutput

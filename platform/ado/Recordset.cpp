@@ -19,12 +19,6 @@ struct Recordset::Pending
 
 namespace {
 
-const Variant &emptyVariant()
-{
-    static const Variant v;
-    return v;
-}
-
 QString quoteName(QString name)
 {
     name.replace(QLatin1String("]"), QLatin1String("]]"));
@@ -130,13 +124,8 @@ std::shared_ptr<Recordset> Recordset::fromBatch(std::shared_ptr<Connection> conn
 void Recordset::load(ResultData data)
 {
     m_columns = std::move(data.columns);
-    m_rows.clear();
-    m_rows.reserve(data.rows.size());
-    for (auto &values : data.rows) {
-        Row r;
-        r.values = std::move(values);
-        m_rows.push_back(std::move(r));
-    }
+    m_store = std::move(data.rows);
+    m_touched.clear();
     m_open = true;
     m_editRow = -1;
     m_deletedRow = -1;
@@ -188,7 +177,8 @@ void Recordset::Close()
 {
     requireOpen();
     m_open = false;
-    m_rows.clear();
+    m_store = RowStore();
+    m_touched.clear();
     m_view.clear();
     m_columns.clear();
     m_pos = 0;
@@ -238,14 +228,42 @@ void Recordset::requireUpdatable() const
         throw Error::fromAdo(adErrFeatureNotAvailable);
 }
 
-Recordset::Row &Recordset::currentRow()
+const Recordset::Row *Recordset::touched(int row) const
 {
-    return m_rows[m_view[m_pos]];
+    if (m_touched.empty())
+        return nullptr;
+    const auto it = m_touched.find(row);
+    return it == m_touched.end() ? nullptr : &it->second;
 }
 
-const Recordset::Row &Recordset::currentRow() const
+Recordset::Row &Recordset::touch(int row)
 {
-    return m_rows[m_view[m_pos]];
+    auto it = m_touched.find(row);
+    if (it == m_touched.end()) {
+        Row r;
+        r.values = m_store.row(row);
+        it = m_touched.emplace(row, std::move(r)).first;
+    }
+    return it->second;
+}
+
+Variant Recordset::cell(int row, int field) const
+{
+    if (const Row *r = touched(row))
+        return r->values.value(field);
+    return m_store.value(row, field);
+}
+
+int Recordset::statusOf(int row) const
+{
+    const Row *r = touched(row);
+    return r ? r->status : int(adRecUnmodified);
+}
+
+bool Recordset::goneOf(int row) const
+{
+    const Row *r = touched(row);
+    return r && r->gone;
 }
 
 bool Recordset::BOF() const
@@ -366,7 +384,7 @@ void Recordset::setBookmark(const Variant &bookmark)
     bool ok = false;
     const double d = bookmark.toDouble(&ok);
     const qint64 row = ok ? qint64(d) - 1 : -1;
-    if (row < 0 || row >= qint64(m_rows.size()))
+    if (row < 0 || row >= rowTotal())
         throw Error::fromAdo(adErrInvalidArgument);
     const auto it = std::find(m_view.begin(), m_view.end(), int(row));
     if (it == m_view.end())
@@ -376,11 +394,11 @@ void Recordset::setBookmark(const Variant &bookmark)
     m_pos = it - m_view.begin();
 }
 
-const Variant &Recordset::valueAt(qint64 position, int field) const
+Variant Recordset::valueAt(qint64 position, int field) const
 {
     if (position < 0 || position >= qint64(m_view.size()) || field < 0 || field >= m_columns.size())
-        return emptyVariant();
-    return m_rows[m_view[position]].values[field];
+        return Variant();
+    return cell(m_view[position], field);
 }
 
 int Recordset::fieldIndex(const QString &name) const
@@ -398,28 +416,33 @@ void Recordset::rebuildView(bool keepCurrent)
 {
     const int current = keepCurrent && hasCurrent() ? m_view[m_pos] : -1;
     m_view.clear();
-    m_view.reserve(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        const Row &r = m_rows[i];
-        if (r.gone || (r.status & adRecDeleted))
+    const int total = int(rowTotal());
+    m_view.reserve(size_t(total));
+    for (int i = 0; i < total; ++i) {
+        if (const Row *r = touched(i); r && (r->gone || (r->status & adRecDeleted)))
             continue;
-        if (!m_filter.isEmpty()
-            && !m_filter.matches([&r](int f) -> const Variant & { return r.values[f]; }))
+        if (!m_filter.isEmpty() && !m_filter.matches([this, i](int f) { return cell(i, f); }))
             continue;
         m_view.push_back(i);
     }
     if (!m_sortKeys.isEmpty()) {
-        // Sort keys of the text fields, computed once per row.
+        // Sort keys, read out of the rows once per row: collation keys for the text fields,
+        // the values for the others.
         QVector<std::vector<std::optional<QCollatorSortKey>>> textKeys(m_sortKeys.size());
         QVector<std::vector<char>> groups(m_sortKeys.size());
+        QVector<std::vector<Variant>> plain(m_sortKeys.size());
         for (int k = 0; k < m_sortKeys.size(); ++k) {
             const int f = m_sortKeys[k].field;
-            if (!isTextType(m_columns[f].type))
+            if (!isTextType(m_columns[f].type)) {
+                plain[k].resize(size_t(total));
+                for (int i : m_view)
+                    plain[k][i] = cell(i, f);
                 continue;
-            textKeys[k].resize(m_rows.size());
-            groups[k].resize(m_rows.size());
+            }
+            textKeys[k].resize(size_t(total));
+            groups[k].resize(size_t(total));
             for (int i : m_view) {
-                const Variant &v = m_rows[i].values[f];
+                const Variant v = cell(i, f);
                 if (v.isNullOrEmpty())
                     continue;
                 const QString s = v.toString();
@@ -430,8 +453,6 @@ void Recordset::rebuildView(bool keepCurrent)
         std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
             for (int k = 0; k < m_sortKeys.size(); ++k) {
                 const SortKey &key = m_sortKeys[k];
-                const Variant &va = m_rows[a].values[key.field];
-                const Variant &vb = m_rows[b].values[key.field];
                 int c;
                 if (!textKeys[k].empty()) {
                     const auto &ka = textKeys[k][a];
@@ -443,7 +464,7 @@ void Recordset::rebuildView(bool keepCurrent)
                     else
                         c = ka->compare(*kb);
                 } else {
-                    c = Variant::compare(va, vb);
+                    c = Variant::compare(plain[k][a], plain[k][b]);
                 }
                 if (c != 0)
                     return key.descending ? c > 0 : c < 0;
@@ -510,8 +531,8 @@ void Recordset::Find(const QString &criteria, qint64 skipRecords, SearchDirectio
     m_afterDelete = false;
     const qint64 n = qint64(m_view.size());
     auto matches = [&](qint64 p) {
-        const Row &r = m_rows[m_view[p]];
-        return c.matches([&r](int f) -> const Variant & { return r.values[f]; });
+        const int row = m_view[p];
+        return c.matches([this, row](int f) { return cell(row, f); });
     };
     if (direction == adSearchForward) {
         for (qint64 p = std::max<qint64>(base, 0) + skipRecords; p < n; ++p) {
@@ -546,12 +567,15 @@ EditModeEnum Recordset::EditMode() const
 int Recordset::Status() const
 {
     requireCurrent();
-    return currentRow().status;
+    return statusOf(currentIndex());
 }
 
-const Variant &Recordset::originalOf(const Row &row, int field) const
+Variant Recordset::originalOf(int row, int field) const
 {
-    return row.original.isEmpty() ? row.values[field] : row.original[field];
+    const Row *r = touched(row);
+    if (r && !r->original.isEmpty())
+        return r->original.value(field);
+    return cell(row, field);
 }
 
 void Recordset::setFieldValue(int field, const Variant &value)
@@ -567,7 +591,7 @@ void Recordset::setFieldValue(int field, const Variant &value)
     if ((meta.type == adNumeric || meta.type == adDecimal) && !converted.isNullOrEmpty()
         && meta.numericScale >= 0 && meta.numericScale <= 38)
         converted = Variant(converted.toDecimal().rescaled(meta.numericScale), meta.type);
-    Row &r = currentRow();
+    Row &r = touch(currentIndex());
     if (!r.values[field].sameAs(converted)) {
         if (r.status == adRecUnmodified) {
             r.original = r.values;
@@ -588,8 +612,9 @@ void Recordset::AddNew()
     Row r;
     r.values.resize(m_columns.size());
     r.status = adRecNew;
-    m_rows.push_back(std::move(r));
-    const int index = int(m_rows.size()) - 1;
+    m_store.appendBlank();
+    const int index = int(rowTotal()) - 1;
+    m_touched[index] = std::move(r);
     m_view.push_back(index);
     m_pos = qint64(m_view.size()) - 1;
     m_afterDelete = false;
@@ -647,7 +672,7 @@ void Recordset::CancelUpdate()
     m_editRow = -1;
     if (row < 0)
         return;
-    Row &r = m_rows[row];
+    Row &r = touch(row);
     const bool wasNew = (r.status & adRecNew) != 0;
     forgetPending(r);
     if (wasNew) {
@@ -674,7 +699,7 @@ void Recordset::Delete(AffectEnum affect)
     m_editMode = adEditNone;
     m_editRow = -1;
     for (int ri : rows) {
-        Row &r = m_rows[ri];
+        Row &r = touch(ri);
         if (r.status & adRecNew) {
             r.gone = true;
             continue;
@@ -707,8 +732,8 @@ QVector<int> Recordset::affectedRows(AffectEnum affect) const
 {
     QVector<int> rows;
     auto pending = [this](int i) {
-        const Row &r = m_rows[i];
-        return !r.gone && r.status != adRecUnmodified;
+        const Row *r = touched(i);
+        return r && !r->gone && r->status != adRecUnmodified;
     };
     if (affect == adAffectCurrent) {
         int row = m_editRow;
@@ -723,9 +748,10 @@ QVector<int> Recordset::affectedRows(AffectEnum affect) const
             if (pending(i))
                 rows.append(i);
     } else {
-        for (int i = 0; i < int(m_rows.size()); ++i)
+        for (const auto &[i, r] : m_touched)
             if (pending(i))
                 rows.append(i);
+        std::sort(rows.begin(), rows.end());
     }
     return rows;
 }
@@ -763,7 +789,7 @@ void Recordset::CancelBatch(AffectEnum affect)
     m_editMode = adEditNone;
     m_editRow = -1;
     for (int ri : rows) {
-        Row &r = m_rows[ri];
+        Row &r = touch(ri);
         if (r.status & adRecDeleted) {
             if (!r.original.isEmpty()) {
                 r.values = r.original;
@@ -780,7 +806,10 @@ void Recordset::CancelBatch(AffectEnum affect)
 // Writes one row's pending change to its base tables.
 void Recordset::writeRow(int rowIndex)
 {
-    Row &r = m_rows[rowIndex];
+    const auto found = m_touched.find(rowIndex);
+    if (found == m_touched.end())
+        return; // as it was read
+    Row &r = found->second;
     if (r.gone || r.status == adRecUnmodified)
         return;
     if (!m_connection)
@@ -808,7 +837,7 @@ void Recordset::writeRow(int rowIndex)
                 if (!used.contains(c) && comparable(m_columns[c]) && !r.values[c].sameAs(r.original[c]))
                     used.append(c);
         for (int c : used) {
-            const Variant &orig = originalOf(r, c);
+            const Variant orig = originalOf(rowIndex, c);
             if (orig.isNullOrEmpty()) {
                 parts << quoteName(m_columns[c].baseColumn) + QStringLiteral(" IS NULL");
             } else {
@@ -824,8 +853,7 @@ void Recordset::writeRow(int rowIndex)
     auto checkSingle = [&](const TableGroup &g, const QString &where, const QVector<Variant> &params) {
         const BatchOutput out = m_connection->run(
             QStringLiteral("SELECT COUNT(*) FROM ") + g.qualifiedName + QStringLiteral(" WHERE ") + where, params);
-        const qint64 n = out.results.isEmpty() || out.results[0].rows.isEmpty()
-            ? 0 : out.results[0].rows[0].value(0).toInt64();
+        const qint64 n = out.results.isEmpty() ? 0 : out.results[0].rows.value(0, 0).toInt64();
         if (n == 0)
             throw concurrencyError();
         if (n > 1)
@@ -876,7 +904,7 @@ void Recordset::writeRow(int rowIndex)
             const BatchOutput out = m_connection->run(sql, params);
             if (identityColumn >= 0 && !out.results.isEmpty() && !out.results[0].rows.isEmpty()) {
                 Variant id;
-                if (out.results[0].rows[0].value(0).convertTo(m_columns[identityColumn].type, &id))
+                if (out.results[0].rows.value(0, 0).convertTo(m_columns[identityColumn].type, &id))
                     r.values[identityColumn] = id;
             }
         }
@@ -918,13 +946,14 @@ void Recordset::writeRow(int rowIndex)
 
 void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
 {
-    Row &r = m_rows[rowIndex];
-    if (r.gone || (r.status & adRecNew))
+    const Row *known = touched(rowIndex);
+    if (known && (known->gone || (known->status & adRecNew)))
         return;
     const QVector<TableGroup> groups = tableGroups(m_columns);
-    QVector<Variant> fetched = r.underlying.isEmpty()
-        ? (r.original.isEmpty() ? r.values : r.original)
-        : r.underlying;
+    QVector<Variant> fetched = !known ? m_store.row(rowIndex)
+        : !known->underlying.isEmpty() ? known->underlying
+        : known->original.isEmpty() ? known->values
+        : known->original;
     for (const TableGroup &g : groups) {
         QStringList names;
         for (int c : g.columns)
@@ -935,7 +964,7 @@ void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
         for (int c : g.columns)
             if (m_columns[c].isKey) {
                 keyed = true;
-                const Variant &orig = originalOf(r, c);
+                const Variant orig = originalOf(rowIndex, c);
                 parts << quoteName(m_columns[c].baseColumn) + (orig.isNullOrEmpty() ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
                 if (!orig.isNullOrEmpty())
                     params.append(orig);
@@ -943,7 +972,7 @@ void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
         if (!keyed)
             for (int c : g.columns)
                 if (comparable(m_columns[c])) {
-                    const Variant &orig = originalOf(r, c);
+                    const Variant orig = originalOf(rowIndex, c);
                     parts << quoteName(m_columns[c].baseColumn) + (orig.isNullOrEmpty() ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
                     if (!orig.isNullOrEmpty())
                         params.append(orig);
@@ -956,12 +985,13 @@ void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
                                                   params);
         if (out.results.isEmpty() || out.results[0].rows.isEmpty())
             throw rowMissingError();
-        if (!keyed && out.results[0].rows.size() > 1)
+        if (!keyed && out.results[0].rows.rowCount() > 1)
             throw ambiguousRowError();
-        const QVector<Variant> &row = out.results[0].rows[0];
+        const QVector<Variant> row = out.results[0].rows.row(0);
         for (int k = 0; k < g.columns.size() && k < row.size(); ++k)
             fetched[g.columns[k]] = row[k];
     }
+    Row &r = touch(rowIndex);
     if (mode == adResyncAllValues) {
         r.values = fetched;
         r.original.clear();
@@ -982,7 +1012,7 @@ void Recordset::Resync(AffectEnum affect, ResyncEnum resyncValues)
     } else if (affect == adAffectGroup) {
         rows = QVector<int>(m_view.begin(), m_view.end());
     } else {
-        for (int i = 0; i < int(m_rows.size()); ++i)
+        for (int i = 0; i < int(rowTotal()); ++i)
             rows.append(i);
     }
     if (!m_connection)
@@ -1073,7 +1103,7 @@ int Field::NumericScale() const { return meta().numericScale; }
 Variant Field::Value() const
 {
     m_rs->requireCurrent();
-    return m_rs->currentRow().values[m_index];
+    return m_rs->cell(m_rs->currentIndex(), m_index);
 }
 
 void Field::setValue(const Variant &value)
@@ -1084,14 +1114,15 @@ void Field::setValue(const Variant &value)
 Variant Field::OriginalValue() const
 {
     m_rs->requireCurrent();
-    return m_rs->originalOf(m_rs->currentRow(), m_index);
+    return m_rs->originalOf(m_rs->currentIndex(), m_index);
 }
 
 Variant Field::UnderlyingValue() const
 {
     m_rs->requireCurrent();
-    const auto &row = m_rs->currentRow();
-    return row.underlying.isEmpty() ? m_rs->originalOf(row, m_index) : row.underlying[m_index];
+    const int row = m_rs->currentIndex();
+    const Recordset::Row *r = m_rs->touched(row);
+    return r && !r->underlying.isEmpty() ? r->underlying.value(m_index) : m_rs->originalOf(row, m_index);
 }
 
 } // namespace ado

@@ -21,6 +21,7 @@
 #include <QVector>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ado {
@@ -154,7 +155,7 @@ public:
     // For views over the records (the data grid): the records in view by 0-based position,
     // without moving the cursor.
     qint64 rowCount() const { return qint64(m_view.size()); }
-    const Variant &valueAt(qint64 position, int field) const;
+    Variant valueAt(qint64 position, int field) const;
     const QVector<ColumnMeta> &columns() const { return m_columns; }
 
     // Fills the Recordset from a batch's output (Connection::Execute, Command::Execute).
@@ -166,6 +167,8 @@ private:
     friend class Field;
     friend class Fields;
 
+    // A row that was edited, added, deleted or resynced. Rows as they were read stay in the
+    // compact store; a row gets one of these the first time it is touched.
     struct Row
     {
         QVector<Variant> values;
@@ -183,8 +186,13 @@ private:
     void requireCurrent() const;
     void requireUpdatable() const;
     bool hasCurrent() const;
-    Row &currentRow();
-    const Row &currentRow() const;
+    int currentIndex() const { return m_view[m_pos]; }
+    qint64 rowTotal() const { return m_store.rowCount(); }
+    const Row *touched(int row) const; // null for a row as it was read
+    Row &touch(int row);               // the row's values, taken out of the store when needed
+    Variant cell(int row, int field) const;
+    int statusOf(int row) const;
+    bool goneOf(int row) const;
     int fieldIndex(const QString &name) const;
     void rebuildView(bool keepCurrent);
     void leaveRecord(); // before a move: ends an edit (writes it when not batch)
@@ -193,7 +201,7 @@ private:
     void resyncRow(int rowIndex, ResyncEnum mode);
     QVector<int> affectedRows(AffectEnum affect) const;
     void forgetPending(Row &row);
-    const Variant &originalOf(const Row &row, int field) const;
+    Variant originalOf(int row, int field) const;
 
     bool m_open = false;
     QString m_source;
@@ -201,7 +209,8 @@ private:
     LockTypeEnum m_lockType = adLockOptimistic;
     CursorTypeEnum m_cursorType = adOpenStatic;
     QVector<ColumnMeta> m_columns;
-    std::vector<Row> m_rows;   // bookmark = index + 1
+    RowStore m_store;          // rows as read; bookmark = index + 1
+    std::unordered_map<int, Row> m_touched; // rows touched since they were read (stable references)
     std::vector<int> m_view;   // row indices in view order
     qint64 m_pos = 0;          // -1 = BOF, m_view.size() = EOF
     bool m_afterDelete = false; // the current record was deleted: m_pos is the record after it

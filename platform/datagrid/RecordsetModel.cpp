@@ -185,6 +185,24 @@ QPixmap RecordsetModel::picture(const ado::Variant &v, int height) const
     return pm;
 }
 
+Qt::Alignment RecordsetModel::alignment(int column, const ado::Variant &value) const
+{
+    if (column < 0 || column >= m_columns->Count())
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    int a = m_columns->Item(column).Alignment();
+    if (a == dbgGeneral) {
+        const int field = m_columns->Item(column).fieldIndex();
+        const ado::DataType t = value.isNullOrEmpty() && field >= 0 && isOpen()
+                                    ? m_rs->columns().at(field).type
+                                    : value.type();
+        a = (ado::isNumberType(t) || ado::isDateType(t)) ? dbgRight : dbgLeft;
+    }
+    const Qt::Alignment h = a == dbgRight ? Qt::AlignRight
+                            : a == dbgCenter ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
+    return h | Qt::AlignVCenter;
+}
+
 QVariant RecordsetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !isOpen())
@@ -198,20 +216,8 @@ QVariant RecordsetModel::data(const QModelIndex &index, int role) const
         return displayText(row, col);
     case Qt::EditRole:
         return editText(row, col);
-    case Qt::TextAlignmentRole: {
-        int a = m_columns->Item(col).Alignment();
-        if (a == dbgGeneral) {
-            const ado::Variant v = value(row, col);
-            const ado::DataType t = v.isNullOrEmpty() && m_columns->Item(col).fieldIndex() >= 0
-                                        ? m_rs->columns().at(m_columns->Item(col).fieldIndex()).type
-                                        : v.type();
-            a = (ado::isNumberType(t) || ado::isDateType(t)) ? dbgRight : dbgLeft;
-        }
-        const Qt::Alignment h = a == dbgRight ? Qt::AlignRight
-                                : a == dbgCenter ? Qt::AlignHCenter
-                                                 : Qt::AlignLeft;
-        return int(h | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return int(alignment(col, m_columns->Item(col).Alignment() == dbgGeneral ? value(row, col) : ado::Variant()));
     case PictureRole: {
         const ado::Variant v = value(row, col);
         if (!ado::isBinaryType(v.type()))

@@ -50,6 +50,10 @@ public:
     // The text shown for a value under a column's format and the text an editor starts with.
     QString displayText(int row, int column) const;
     QString editText(int row, int column) const;
+    // How a cell's text stands: the column's alignment, or for "general" right for numbers and
+    // dates (by the field's type when the value is null) and left for the rest; centred
+    // vertically. `value` is the cell's value.
+    Qt::Alignment alignment(int column, const ado::Variant &value) const;
     static QString textOf(const ado::Variant &value, const QString &numberFormat);
     static QString editTextOf(const ado::Variant &value);
 

@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include "ReportData.h"
+#include "text/Advances.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -93,17 +94,70 @@ int lineHeight(const QFont &font)
     return int(std::ceil(QFontMetricsF(twipFont(font)).height()));
 }
 
+// Shaping a text is most of a layout's time, and a report prints the same texts over and over
+// (captions on every page, the same units, dates and amounts in many rows): the wrapped lines
+// are kept by text, font and width, and the line height by font, for one layout.
+class TextCache
+{
+public:
+    const QStringList &lines(const QString &text, const QFont &font, int width)
+    {
+        const Key key{text, font, width};
+        auto it = m_lines.constFind(key);
+        if (it == m_lines.cend())
+            it = m_lines.insert(key, fitsOnOneLine(text, font, width) ? QStringList{text}
+                                                                      : wrapText(text, font, width));
+        return *it;
+    }
+
+    int height(const QFont &font)
+    {
+        auto it = m_heights.constFind(font);
+        if (it == m_heights.cend())
+            it = m_heights.insert(font, lineHeight(font));
+        return *it;
+    }
+
+private:
+    // A text of one paragraph that is clearly narrower than the width is its own only line,
+    // found without laying it out; near the width, kerning could decide, and the layout does.
+    bool fitsOnOneLine(const QString &text, const QFont &font, int width)
+    {
+        if (text.isEmpty() || text.contains(u'\n') || text.contains(u'\r'))
+            return false;
+        auto it = m_advances.find(font);
+        if (it == m_advances.end())
+            it = m_advances.emplace(font, twipFont(font));
+        const qreal w = it->width(text);
+        return w >= 0 && w * 1.05 + 20 <= width;
+    }
+
+    struct Key
+    {
+        QString text;
+        QFont font;
+        int width;
+        bool operator==(const Key &o) const { return width == o.width && text == o.text && font == o.font; }
+        friend size_t qHash(const Key &k, size_t seed) { return qHashMulti(seed, k.text, k.font, k.width); }
+    };
+    QHash<Key, QStringList> m_lines;
+    QHash<QFont, int> m_heights;
+    QHash<QFont, text::Advances> m_advances;
+};
+
 QString pageNofM(int n, int m)
 {
     return QStringLiteral("第 %1 页，共 %2 页").arg(n).arg(m);
 }
 
+// totalPages < 0: the page count is not known yet. The texts that show it are laid out with
+// 0 and filled in at the end (fillPageCount), as their line count does not change the breaks.
 class Layouter
 {
 public:
     Layouter(const Report &report, const ReportData &data, const LayoutOptions &options,
-             int totalPages)
-        : m_report(report), m_data(data), m_options(options), m_totalPages(totalPages)
+             TextCache &texts, int totalPages)
+        : m_report(report), m_data(data), m_options(options), m_texts(texts), m_totalPages(totalPages)
     {
     }
 
@@ -124,15 +178,50 @@ public:
         }
         emitKind(SectionKind::ReportFooter, 0, records ? records - 1 : -1);
         finishPage();
+        if (m_totalPages < 0)
+            m_filled = fillPageCount();
         return m_pages;
     }
 
+    // False when a text with the page count, filled in, took another number of lines than it
+    // was laid out with: the pages then need a pass with the count known.
+    bool pageCountFilled() const { return m_filled; }
+
 private:
+    // The lines of a text that shows the page count, laid out before the count was known.
+    struct PageCountText
+    {
+        int page = 0;      // where its lines are: page index, first item, number of lines
+        int first = 0;
+        int lines = 0;
+        const ReportObject *object = nullptr;
+        bool nOfM = false; // "page N of M", else the count alone
+        int pageNumber = 0;
+    };
+
     struct Band
     {
         QList<Primitive> items; // y relative to the band's top
         int height = 0;
+        QList<PageCountText> pageCounts; // `page` unset, `first` relative to the band
     };
+
+    bool fillPageCount()
+    {
+        const int total = int(m_pages.size());
+        for (const PageCountText &t : std::as_const(m_pageCounts)) {
+            const QString text = t.nOfM ? pageNofM(t.pageNumber, total) : QString::number(total);
+            const QStringList lines = fittedLines(*t.object, text);
+            if (lines.size() != t.lines)
+                return false;
+            QList<Primitive> &items = m_pages[t.page].items;
+            for (int i = 0; i < t.lines; ++i) {
+                items[t.first + i].text = lines[i];
+                items[t.first + i].value = text;
+            }
+        }
+        return true;
+    }
 
     QList<const Section *> sectionsOf(SectionKind kind, int group) const
     {
@@ -170,7 +259,7 @@ private:
         for (const Section *s : sectionsOf(SectionKind::PageFooter, 0)) {
             Band b = build(*s, m_lastRecordOnPage);
             b.height = s->height; // the page footer keeps its place at the bottom
-            placeAt(b, *s, y);
+            placeAt(std::move(b), *s, y);
             y += s->height;
         }
     }
@@ -199,7 +288,7 @@ private:
             }
             if (m_y + b.height > m_bottom && m_bodyOnPage)
                 newPage(record, groupsOpen);
-            place(b, *s);
+            place(std::move(b), *s);
             m_bodyOnPage = true;
             if (record >= 0)
                 m_lastRecordOnPage = record;
@@ -208,21 +297,28 @@ private:
         }
     }
 
-    void place(const Band &b, const Section &s)
+    void place(Band &&b, const Section &s)
     {
-        placeAt(b, s, m_y);
-        m_y += b.height;
+        const int height = b.height;
+        placeAt(std::move(b), s, m_y);
+        m_y += height;
     }
 
-    void placeAt(const Band &b, const Section &s, int y)
+    void placeAt(Band &&b, const Section &s, int y)
     {
         const int band = m_bandCount++;
-        for (Primitive p : b.items) {
+        for (PageCountText t : b.pageCounts) {
+            t.page = int(m_pages.size()) - 1;
+            t.first += int(m_pages.last().items.size());
+            m_pageCounts.append(t);
+        }
+        QList<Primitive> &items = m_pages.last().items;
+        for (Primitive &p : b.items) {
             p.x += m_report.page.leftMargin;
             p.y += y;
             p.band = band;
             p.section = s.kind();
-            m_pages.last().items.append(p);
+            items.append(std::move(p));
         }
     }
 
@@ -251,12 +347,13 @@ private:
     {
         const int page = int(m_pages.size());
         const QString f = field.trimmed();
+        const int total = std::max(0, m_totalPages);
         if (f.compare(u"PageNofM", Qt::CaseInsensitive) == 0)
-            return pageNofM(page, m_totalPages);
+            return pageNofM(page, total);
         if (f.compare(u"PageNumber", Qt::CaseInsensitive) == 0)
             return QString::number(page);
         if (f.compare(u"TotalPageCount", Qt::CaseInsensitive) == 0)
-            return QString::number(m_totalPages);
+            return QString::number(total);
         if (f.compare(u"PrintDate", Qt::CaseInsensitive) == 0
             || f.compare(u"DataDate", Qt::CaseInsensitive) == 0)
             return m_options.printDate.date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -265,15 +362,24 @@ private:
         return QString();
     }
 
-    void addText(Band &b, const ReportObject &o, const QString &text, const QVariant &value)
+    // The lines an object shows of a text: wrapped to its width, cut to its height unless it
+    // can grow.
+    QStringList fittedLines(const ReportObject &o, const QString &text)
     {
-        QStringList lines = wrapText(text, o.font, o.width);
-        const int lh = lineHeight(o.font);
+        QStringList lines = m_texts.lines(text, o.font, o.width);
         if (!o.canGrow) {
-            const int fit = std::max(1, o.height / std::max(1, lh));
-            while (lines.size() > fit)
-                lines.removeLast();
+            const int fit = std::max(1, o.height / std::max(1, m_texts.height(o.font)));
+            if (lines.size() > fit)
+                lines.erase(lines.begin() + fit, lines.end());
         }
+        return lines;
+    }
+
+    // Returns the number of lines.
+    int addText(Band &b, const ReportObject &o, const QString &text, const QVariant &value)
+    {
+        const QStringList lines = fittedLines(o, text);
+        const int lh = m_texts.height(o.font);
         for (int i = 0; i < lines.size(); ++i) {
             Primitive p;
             p.kind = Primitive::Kind::Text;
@@ -293,6 +399,7 @@ private:
             b.height = std::max(b.height, o.top + int(lines.size()) * lh);
         if (o.border)
             addBox(b, o, Primitive::Kind::Box, std::max(o.height, int(lines.size()) * lh));
+        return int(lines.size());
     }
 
     void addBox(Band &b, const ReportObject &o, Primitive::Kind kind, int height)
@@ -346,8 +453,10 @@ private:
                     break;
                 QString text;
                 QVariant value;
+                bool pageCount = false;
                 if (o.kind() == ObjectKind::Field && !(text = specialField(o.field)).isNull()) {
                     value = text;
+                    pageCount = m_totalPages < 0 && showsPageCount(o.field);
                 } else {
                     const Value v = o.kind() == ObjectKind::Summary
                         ? m_data.summary(o, levelOf(s), record)
@@ -362,8 +471,14 @@ private:
                     if (repeated)
                         break;
                 }
-                if (!text.isEmpty())
-                    addText(b, o, text, value);
+                if (text.isEmpty())
+                    break;
+                const int first = int(b.items.size());
+                const int lines = addText(b, o, text, value);
+                if (pageCount)
+                    b.pageCounts.append({0, first, lines, &o,
+                                         o.field.trimmed().compare(u"PageNofM", Qt::CaseInsensitive) == 0,
+                                         int(m_pages.size())});
                 break;
             }
             }
@@ -371,10 +486,20 @@ private:
         return b;
     }
 
+    static bool showsPageCount(const QString &field)
+    {
+        const QString f = field.trimmed();
+        return f.compare(u"PageNofM", Qt::CaseInsensitive) == 0
+            || f.compare(u"TotalPageCount", Qt::CaseInsensitive) == 0;
+    }
+
     const Report &m_report;
     const ReportData &m_data;
     const LayoutOptions &m_options;
+    TextCache &m_texts;
     int m_totalPages;
+    QList<PageCountText> m_pageCounts;
+    bool m_filled = true;
     QList<Page> m_pages;
     int m_y = 0;
     int m_bottom = 0;
@@ -390,10 +515,15 @@ private:
 QList<Page> layoutReport(const Report &report, const LayoutOptions &options)
 {
     const ReportData data(report);
-    // Two passes: the first counts the pages for "page N of M"; the page count does not
-    // depend on the texts of the special fields, so the second pass breaks the same way.
-    const int pages = int(Layouter(report, data, options, 0).run().size());
-    return Layouter(report, data, options, pages).run();
+    TextCache texts;
+    // One pass, the page count filled in at the end. Should a text with the count then wrap
+    // to another number of lines, a second pass lays the report out with the count known
+    // (the breaks do not depend on those texts otherwise).
+    Layouter once(report, data, options, texts, -1);
+    const QList<Page> pages = once.run();
+    if (once.pageCountFilled())
+        return pages;
+    return Layouter(report, data, options, texts, int(pages.size())).run();
 }
 
 QString dumpPages(const QList<Page> &pages)

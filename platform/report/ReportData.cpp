@@ -99,18 +99,18 @@ ReportData::ReportData(const Report &report) : m_report(report)
     for (const SortField &s : report.recordSortFields())
         keys.push_back({parsed(s.field), s.direction});
 
-    QHash<int, std::vector<Value>> values;
+    // The keys of each selected row, by the row's index (the sort compares them often).
+    std::vector<std::vector<Value>> values(size_t(rows.rows.size()));
     for (int row : selected) {
-        std::vector<Value> v;
+        std::vector<Value> &v = values[size_t(row)];
         RecordContext ctx(*this, -1, row);
         for (const Key &k : keys)
             v.push_back(k.formula->evaluate(ctx));
-        values.insert(row, v);
     }
     m_order = selected;
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const auto &va = values[a];
-        const auto &vb = values[b];
+        const auto &va = values[size_t(a)];
+        const auto &vb = values[size_t(b)];
         for (size_t i = 0; i < keys.size(); ++i) {
             const int c = compareValues(va[i], vb[i]);
             if (c != 0)
@@ -122,7 +122,7 @@ ReportData::ReportData(const Report &report) : m_report(report)
     m_groupValues.resize(report.groups.size());
     for (size_t level = 0; level < size_t(report.groups.size()); ++level)
         for (int row : m_order)
-            m_groupValues[level].push_back(values[row][level]);
+            m_groupValues[level].push_back(values[size_t(row)][level]);
 }
 
 std::shared_ptr<const Formula> ReportData::parsed(const QString &text) const

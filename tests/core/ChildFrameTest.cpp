@@ -361,15 +361,18 @@ struct SettingsFileCase
 {
     const char *name;
     const char *before; // UTF-8 text of dtmf32773.ini, or null for no file
-    bool keepsOldKeys;
+    const char *id;     // [fileini] id after the close
+    const char *sort;   // [date] sort after the close
 };
 
+// Only a missing file is made from the template; a file without an id gets one and keeps its
+// other keys (the date, tree and web settings of the screen).
 const SettingsFileCase kSettingsFileCases[] = {
-    {"noFile", nullptr, false},
-    {"withoutId", "[date]\r\nsort=3\r\n[child]\r\nchilsort=2\r\n", false},
-    {"emptyId", "[fileini]\r\nid=\r\n[date]\r\nsort=3\r\n", false},
-    {"withId", "[fileini]\r\nid=dtmf32773\r\n[date]\r\nsort=3\r\n", true},
-    {"brokenLines", "\x01\x02garbage\r\n[date\r\nsort=3\r\n=\r\n", false},
+    {"noFile", nullptr, "mf32773", ""},
+    {"withoutId", "[date]\r\nsort=3\r\n[child]\r\nchilsort=2\r\n", "mf32773", "3"},
+    {"emptyId", "[fileini]\r\nid=\r\n[date]\r\nsort=3\r\n", "mf32773", "3"},
+    {"withId", "[fileini]\r\nid=dtmf32773\r\n[date]\r\nsort=3\r\n", "dtmf32773", "3"},
+    {"brokenLines", "\x01\x02garbage\r\n[date\r\nsort=3\r\n=\r\n", "mf32773", "3"},
 };
 
 void PrintTo(const SettingsFileCase &c, std::ostream *os) { *os << c.name; }
@@ -379,7 +382,7 @@ class ChildFrameSettingsFile : public ChildFrame,
 {
 };
 
-TEST_P(ChildFrameSettingsFile, RecreatedFromTheTemplateOnlyWithoutAnId)
+TEST_P(ChildFrameSettingsFile, MadeFromTheTemplateOnlyWhenMissingAndGivenAnId)
 {
     const SettingsFileCase &c = GetParam();
     if (c.before) {
@@ -390,12 +393,16 @@ TEST_P(ChildFrameSettingsFile, RecreatedFromTheTemplateOnlyWithoutAnId)
     showAt(*frame, 1000, 600);
     ASSERT_TRUE(frame->CloseScreen());
 
-    const QString id = GetIniStringRaw(kScreenFile, "fileini", "id", "");
-    EXPECT_EQ(id, c.keepsOldKeys ? QStringLiteral("dtmf32773") : QStringLiteral("mf32773"));
-    EXPECT_EQ(GetIniStringRaw(kScreenFile, "date", "sort", "") == "3", c.keepsOldKeys);
+    EXPECT_EQ(GetIniStringRaw(kScreenFile, "fileini", "id", ""), QString::fromUtf8(c.id));
+    EXPECT_EQ(GetIniStringRaw(kScreenFile, "date", "sort", ""), QString::fromUtf8(c.sort));
     EXPECT_EQ(child("f1w"), QStringLiteral("0.85"));
-    if (!c.keepsOldKeys) { // the template's own value
+    if (!c.before) { // the template's own value
         EXPECT_EQ(child("chilsort"), QStringLiteral("0"));
+    } else if (QByteArray(c.before).contains("chilsort=2")) {
+        EXPECT_EQ(child("chilsort"), QStringLiteral("2"));
+    }
+    if (QByteArray(c.before).contains("garbage")) {
+        EXPECT_TRUE(testsupport::readFile(inifo("dtmf32773.ini")).contains("garbage"));
     }
 }
 

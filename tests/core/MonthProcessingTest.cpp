@@ -333,8 +333,10 @@ TEST(MonthList, FromTheStartMonthToAboutThreeMonthsAfterTheServerDate)
     EXPECT_EQ(comsele::MonthList(QStringLiteral("0"), march15).last(), QStringLiteral("2013-01"));
     EXPECT_EQ(comsele::MonthList(QStringLiteral("2025-02-01"), march15),
               QStringList{QStringLiteral("2025-02")});
-    EXPECT_TRUE(comsele::MonthList(QStringLiteral("kein Datum"), march15).isEmpty());
-    EXPECT_TRUE(comsele::MonthList(QString(), march15).isEmpty());
+    // No date, or no row 77: the list starts at the first month, as for "0".
+    EXPECT_EQ(comsele::MonthList(QStringLiteral("kein Datum"), march15).last(),
+              QStringLiteral("2013-01"));
+    EXPECT_EQ(comsele::MonthList(QString(), march15).last(), QStringLiteral("2013-01"));
 }
 
 } // namespace

@@ -8,7 +8,12 @@
 
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "ModalHelpers.h"
 #include "grid/ActionChooser.h"
+#include "grid/comsele.h"
+#include "grid/GridDesigner.h"
+
+#include "office/XlsxWriter.h"
 
 #include <QDir>
 #include <QSplitter>
@@ -55,11 +60,13 @@ protected:
         ini(QStringLiteral("mf3277301"), QStringLiteral("[format]\nstartmsg=0\n"));
         ini(QStringLiteral("ms3277301"), QStringLiteral("[format]\nstartmsg=0\n"));
         exec(QStringLiteral("if object_id('acttab') is not null drop table acttab"));
-        exec(QStringLiteral("create table acttab(k int not null primary key, v nvarchar(50) null)"));
+        exec(QStringLiteral(
+            "create table acttab(k int not null primary key, v nvarchar(50) null)"));
         SetActionChooser(&chooser);
         ASSERT_TRUE(open(2));
         log1.entries.clear();
         log2.entries.clear();
+        g_activeFormIni.clear();
     }
     void TearDown() override
     {
@@ -116,7 +123,8 @@ struct ActionCase
 const char *const kAdmin = "admin";
 
 const ActionCase kActionCases[] = {
-    {"NoKeysReloadsThePane", "", "", kAdmin, true, {"1"}, {}, {}, ""},
+    {"NoKeysReloadsThePane", "", "", kAdmin, true, {"1"}, {}, {}, "",
+     [](GridFormPane *) { EXPECT_EQ(g_activeFormIni, QStringLiteral("mf3277301")); }},
     {"Text1MissingText2Set", "savetext2=insert acttab values(2,'b')", "", kAdmin, true, {"1"}, {},
      {}, ""},
     {"MissingObjectGoesOn",
@@ -125,7 +133,8 @@ const ActionCase kActionCases[] = {
     {"FailingText2ForAdmin",
      "savetext1=insert acttab values(1,'a')\nsavetext2=insert acttab values(1,'%pasword%')\n"
      "savetext3=insert acttab values(3,'c')\nsaveerr2=保存失败。",
-     "", kAdmin, false, {}, {1}, {"保存失败。"}, "insert acttab values(1,'******')"},
+     "", kAdmin, false, {}, {1}, {"保存失败。"}, "insert acttab values(1,'******')",
+     [](GridFormPane *) { EXPECT_TRUE(g_activeFormIni.isEmpty()); }},
     {"FailingText1DefaultMessage", "savetext1=insert acttab values(1,'a',3)", "", kAdmin, false,
      {}, {}, {"数据库异常，请稍后重试。"}, "insert acttab values(1,'a',3)"},
     {"FailingText2ForTheDesigner",
@@ -153,7 +162,8 @@ const ActionCase kActionCases[] = {
     {"NestedCheckSuppressedByDefault", "savecheck=yes\nchecktext1=insert acttab values(5,'c')",
      "", kAdmin, true, {"1"}, {}, {}, ""},
     {"NestedCheckFailingDoesNotStopTheAction",
-     "savecheck=yes\nchecktext1=insert acttab values(1,'x',9)\nsavetext1=insert acttab values(1,'a')",
+     "savecheck=yes\nchecktext1=insert acttab values(1,'x',9)\n"
+     "savetext1=insert acttab values(1,'a')",
      "notwarinsof=no", kAdmin, true, {"1"}, {1}, {"数据库异常，请稍后重试。"},
      "insert acttab values(1,'x',9)"},
 };
@@ -279,7 +289,8 @@ TEST_F(ActionEngine, MonthChoice)
 TEST_F(ActionEngine, FileChoice)
 {
     keys(QStringLiteral("mf3277301"), QStringLiteral("order"),
-         QStringLiteral("inporthasfile=1\ninporttext1=insert acttab values(1,'a')\ninportpostnu=0"));
+         QStringLiteral("inporthasfile=1\ninporttext1=insert acttab values(1,'a')\n"
+                        "inportpostnu=0"));
     GridFormPane *p = pane(1);
     QDir::setCurrent(g_appDir);
     // Cancelled.
@@ -307,6 +318,72 @@ TEST_F(ActionEngine, FileChoice)
     chooser.file = QStringLiteral("\\\\THISPC\\share\\a.xls");
     EXPECT_TRUE(p->RunAction(QStringLiteral("inport")));
     EXPECT_EQ(rows(), QList<int>{1});
+}
+
+TEST_F(ActionEngine, InportReadsAWorkbookWhoseNameHoldsAQuote)
+{
+    const QString book = dir.path() + QStringLiteral("/工资'表.xlsx");
+    office::XlsxWriter writer(book);
+    ASSERT_TRUE(writer.addSheet(QStringLiteral("Sheet1")));
+    writer.writeNumber(0, 0, 7);
+    writer.writeText(0, 1, QStringLiteral("张三"));
+    writer.writeNumber(1, 0, 8);
+    writer.writeText(1, 1, QStringLiteral("O'Brien"));
+    ASSERT_TRUE(writer.close()) << writer.errorText().toStdString();
+    exec(QStringLiteral("EXEC sp_configure 'show advanced options', 1 RECONFIGURE"
+                        " EXEC sp_configure 'Ad Hoc Distributed Queries', 1 RECONFIGURE"));
+    keys(QStringLiteral("mf3277301"), QStringLiteral("order"),
+         QStringLiteral("inporthasfile=yes\ninportpostnu=999\n"
+                        "inporttext1=insert acttab(k, v) select F1, F2 from OPENROWSET("
+                        "'Microsoft.Jet.OLEDB.4.0', 'Excel 5.0;HDR=no;Database=%file%', "
+                        "'select * from [Sheet1$]')"));
+    chooser.file = book;
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("inport")));
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(rows(), QList<int>({7, 8}));
+    auto rs = g_connection->Execute(QStringLiteral("select v from acttab where k=8"));
+    EXPECT_EQ(rs->Fields().Item(0).Value().toString(), QStringLiteral("O'Brien"));
+}
+
+TEST_F(ActionEngine, AFollowUpToTheGridDesignerStaysTheDesigners)
+{
+    QStringList opened;
+    SetGridDesignerRun([&opened](const GridDesignerInput &input, QWidget *) {
+        opened << input.formName;
+    });
+    keys(QStringLiteral("mf3277301"), QStringLiteral("order"), QStringLiteral("savepostnu=32938"));
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("save")));
+    settle();
+    EXPECT_TRUE(opened.isEmpty());
+    g_userName = DESIGNER_ACCOUNT;
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("save")));
+    settle();
+    SetGridDesignerRun(nullptr);
+    EXPECT_EQ(opened, QStringList{"mf3277301"});
+}
+
+TEST_F(ActionEngine, TheMonthChoiceListsTheRowsOfItsListText)
+{
+    SetActionChooser(nullptr); // the program's own month choice
+    exec(QStringLiteral("insert acttab values(1,'2026-01') insert acttab values(2,'2026-02')"));
+    keys(QStringLiteral("mf3277301"), QStringLiteral("order"),
+         QStringLiteral("savesele=yes\nsaveinserttext=select v from acttab order by k\n"
+                        "saveselecaip=选择月份\nsavepostnu=999"));
+    QStringList offered;
+    QString prompt;
+    whenShown<comsele>([&](comsele *d) {
+        d->OnDropdown();
+        for (int i = 0; i < d->valueBox()->count(); ++i)
+            offered << d->valueBox()->itemText(i);
+        prompt = d->m_caption;
+        d->valueBox()->setCurrentIndex(0);
+        d->OnOK();
+    });
+    EXPECT_TRUE(pane(1)->RunAction(QStringLiteral("save")));
+    EXPECT_EQ(prompt, QStringLiteral("选择月份"));
+    // The last row on top.
+    EXPECT_EQ(offered, QStringList({"2026-02", "2026-01"}));
+    EXPECT_EQ(pane(1)->m_choiceValue, QStringLiteral("2026-02"));
 }
 
 TEST_F(ActionEngine, HidCollapsesARowAndRequeriesTheOtherPane)
@@ -354,7 +431,8 @@ TEST_F(ActionEngine, Posto3RefreshesPaneThree)
 
 TEST_F(ActionEngine, ApplySortFromSosortAndTheDirection)
 {
-    exec(QStringLiteral("insert acttab values(1,'b') insert acttab values(2,'a') insert acttab values(3,'a')"));
+    exec(QStringLiteral("insert acttab values(1,'b') insert acttab values(2,'a')"
+                        " insert acttab values(3,'a')"));
     GridFormPane *p = pane(1);
     bind(p, QStringLiteral("select k, v from acttab"));
     p->m_sortDir = QStringLiteral("asc");

@@ -1,8 +1,11 @@
 // OpenGridDesigner: only the designer gets the dialog, with the pane's inputs.
 
 #include "AppFolder.h"
-#include "MessageBox.h"
+#include "ModalHelpers.h"
+#include "design/desig1.h"
 #include "grid/GridDesigner.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -39,15 +42,20 @@ TEST_F(GridDesigner, OnlyTheDesignerGetsTheDialog)
     EXPECT_EQ(runs[0].lastColumn, 3);
 }
 
-TEST_F(GridDesigner, UntilTheDesignToolsExistItSaysSo)
+TEST_F(GridDesigner, TheDesignerGetsDesig1OnTheFormAndItsColumn)
 {
     SetGridDesignerRun(nullptr);
-    QStringList messages;
-    SetMessageBoxHook([&messages](const QString &text) { messages.append(text); });
     g_userName = DESIGNER_ACCOUNT;
-    EXPECT_TRUE(OpenGridDesigner(GridDesignerInput{QStringLiteral("mf3277301"), 0, 0}, nullptr));
-    SetMessageBoxHook(nullptr);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("“网格控件参数设置”尚未开放，请等待后续版本。")});
+    QString caption;
+    bool columnFields = true;
+    whenShown<desig1>([&](desig1 *d) {
+        caption = d->windowTitle();
+        columnFields = d->control(desig1::IDC_CHECK)->isEnabled();
+        d->reject();
+    });
+    EXPECT_TRUE(OpenGridDesigner(GridDesignerInput{QStringLiteral("mf3277301"), -1, 2}, nullptr));
+    EXPECT_EQ(caption, QStringLiteral("mf3277301"));
+    EXPECT_FALSE(columnFields);
 }
 
 } // namespace

@@ -166,8 +166,9 @@ private:
             g_recordset = ado::Recordset::create();
             g_connection = ado::Connection::create();
             g_command = ado::Command::create();
-            testsupport::writeCp936(loginDir.path() + QStringLiteral("/inifo/cliuseinfo.ini"),
-                                    QStringLiteral("[system]\r\ninitpwd=583921\r\ntemppwd=pxqmvt\r\n"));
+            testsupport::writeCp936(
+                loginDir.path() + QStringLiteral("/inifo/cliuseinfo.ini"),
+                QStringLiteral("[system]\r\ninitpwd=583921\r\ntemppwd=pxqmvt\r\n"));
             for (const char *name : {"Contrast.XLS", "menue.xls"})
                 QFile::copy(testsupport::sourceDir() + QStringLiteral("/appdir/")
                                 + QLatin1String(name),

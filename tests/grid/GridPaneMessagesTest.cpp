@@ -51,7 +51,7 @@ TEST_F(GridPaneMessages, EveryCodeBeginsWithTheCommonStart)
     PostFormAction(p, 12);
     settle();
     EXPECT_EQ(p->WhereText(), QStringLiteral("no='7'"));
-    EXPECT_EQ(p->m_savedMessageText, QStringLiteral("no='7'"));
+    EXPECT_EQ(p->m_savedMessage.text, QStringLiteral("no='7'"));
     EXPECT_EQ(p->m_page, QStringLiteral("4"));
 }
 
@@ -61,12 +61,12 @@ TEST_F(GridPaneMessages, CodesThatPostCommandsToThePaneItself)
     GridFormPane *p = pane(1);
     log1.entries.clear();
     PostFormAction(p, FA_TREE_PICKED);
-    PostFormAction(p, FA_PAGE_DATA, QStringLiteral("a=1"));
     PostFormAction(p, FA_TAKE_RECORD); // without msgctrl: no command
+    PostFormAction(p, FA_PAGE_DATA, QStringLiteral("a=1"));
     PostFormAction(p, 12);
     PostFormAction(p, 14);
     settle();
-    EXPECT_EQ(log1.entries, QStringList({"13", "15", "9", "12", "14", "c32916", "c32917"}));
+    EXPECT_EQ(log1.entries, QStringList({"13", "9", "15", "12", "14", "c32916", "c32917"}));
     EXPECT_EQ(p->m_messageText, QStringLiteral("a=1"));
     // Without msgctrl %where% stays the tree condition.
     m_frame->m_treeFilter = QStringLiteral("t");
@@ -77,13 +77,16 @@ TEST_F(GridPaneMessages, CodesThatPostCommandsToThePaneItself)
     set(QStringLiteral("mf3277301"), QStringLiteral("message"), QStringLiteral("msgctrl"),
         QStringLiteral("x=%pf1%"));
     log1.entries.clear();
-    PostFormAction(p, FA_PAGE_TEXT, QStringLiteral("name='王五'"));
     PostFormAction(p, FA_TAKE_RECORD);
+    PostFormAction(p, FA_PAGE_TEXT, QStringLiteral("name='王五'"));
     settle();
-    // 32917 waits for bound rows; 32919 runs "gridmsg", which reloads the pane by default.
-    EXPECT_EQ(log1.entries, QStringList({"16", "9", "c32917", "c32919", "1"}));
+    // 32919 runs "gridmsg", which reloads the pane by default; 32917 waits for bound rows.
+    EXPECT_EQ(log1.entries, QStringList({"9", "16", "c32919", "c32917", "1"}));
     EXPECT_EQ(p->m_messageText, QStringLiteral("name='王五'"));
     EXPECT_EQ(p->WhereText(), QStringLiteral("name='王五'"));
+    // A web page's text enters the pane's SQL as a value.
+    EXPECT_EQ(p->ExpandFormMacros(QStringLiteral("select * from t where a=%where%")),
+              QStringLiteral("select * from t where a=N'name=''王五'''"));
 }
 
 struct RouteCase
@@ -159,7 +162,8 @@ protected:
     {
         GridPaneMessages::SetUp();
         exec(QStringLiteral("if object_id('gridrows') is not null drop table gridrows"));
-        exec(QStringLiteral("create table gridrows(k int not null primary key, name nvarchar(20) null)"));
+        exec(QStringLiteral(
+            "create table gridrows(k int not null primary key, name nvarchar(20) null)"));
         exec(QStringLiteral("insert gridrows values(1,'甲') insert gridrows values(2,'乙')"));
     }
     void TearDown() override
@@ -233,6 +237,9 @@ TEST_F(GridPaneRows, TheReceiverReadsTheSendersRecordsetEvenAfterTheSenderReboun
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken, first.lock());
     EXPECT_EQ(taken->Fields().Item(QStringLiteral("name")).Value().toString(), QStringLiteral("乙"));
+    // The pane took the row it was sent, not the one the sender shows now.
+    EXPECT_EQ(pane(2)->m_pf[0], QStringLiteral("2"));
+    EXPECT_EQ(pane(2)->m_pf[1], QStringLiteral("乙"));
 }
 
 // ---- command availability -------------------------------------------------------------

@@ -158,9 +158,12 @@ TEST_F(GridPaneTest, DataControlConnectsWithTheLoginsValuesQuoted)
     EXPECT_EQ(cs.value(QStringLiteral("pwd")), QStringLiteral("583921"));
     // The data control opens its own connection with them.
     exec(QStringLiteral("create table startrows(k int not null primary key)"));
-    exec(QStringLiteral("insert startrows values(1)"));
+    exec(QStringLiteral("insert startrows values(1) insert startrows values(2)"));
     bind(pane(1), QStringLiteral("select k from startrows"));
+    pane(1)->m_grid->setDataSource(pane(1)->m_recordset);
     EXPECT_FALSE(pane(1)->m_empty);
+    settle();
+    m_frame->grab().save(QDir::tempPath() + QStringLiteral("/gridpane-rows.png"));
     EXPECT_NE(pane(1)->m_dataControl->connection(), g_connection);
     exec(QStringLiteral("drop table startrows"));
 
@@ -227,7 +230,8 @@ protected:
     {
         GridPaneTest::SetUp();
         for (int n = 1; n <= 10; ++n)
-            g_reportFonts[n] = std::make_shared<QFont>(QStringLiteral("WenQuanYi Micro Hei"), 8 + n);
+            g_reportFonts[n] =
+                std::make_shared<QFont>(QStringLiteral("WenQuanYi Micro Hei"), 8 + n);
     }
     void TearDown() override
     {

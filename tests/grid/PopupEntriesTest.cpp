@@ -339,15 +339,23 @@ TEST_F(PopupTree, ThePaneShowsItBesideTheCursorWhenBoundAndNotBusy)
     p->onCommand(1156);
     EXPECT_FALSE(first);
     ASSERT_TRUE(p->m_popupTree.window());
-    // The pick reaches the pane as FA_TREE_PICKED.
+    // The pick reaches the pane as FA_TREE_PICKED, and its action reads the path as values:
+    // B, a level-2 item whose children were never loaded, is a leaf.
+    WriteIniString(QStringLiteral("mf3277301"), QStringLiteral("order"), QStringLiteral("poputreetext1"),
+                   QStringLiteral("insert into vartab values(9, ^pppp^)"));
     log1.entries.clear();
     QTreeWidget *t = p->m_popupTree.tree();
-    QTreeWidgetItem *w = t->topLevelItem(0)->child(1);
-    ASSERT_EQ(w->text(0), QStringLiteral("W"));
-    t->setCurrentItem(w);
+    QTreeWidgetItem *b = child(t->topLevelItem(0)->child(0), "B");
+    ASSERT_TRUE(b);
+    t->setCurrentItem(b);
     p->m_popupTree.OnTreeDblClk();
     settle();
     EXPECT_TRUE(log1.entries.contains(QStringLiteral("13")));
+    EXPECT_EQ(p->m_popupTree.m_resultTexts[2], QStringLiteral("B"));
+    EXPECT_EQ(p->m_popupTree.m_resultTexts[9], QStringLiteral("2"));
+    auto rs = g_connection->Execute(QStringLiteral("select a from vartab where k=9"));
+    ASSERT_TRUE(rs && !rs->EndOfFile()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(rs->Fields().Item(0).Value().toString(), QStringLiteral("B"));
 }
 
 } // namespace

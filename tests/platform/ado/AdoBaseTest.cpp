@@ -1,9 +1,10 @@
 // The parts of the ADO layer that need no server: values, errors, connection strings, the
-// Filter and Sort texts, Stream.
+// Filter and Sort texts, Stream, the compact row store.
 
 #include "ado/ConnectionString.h"
 #include "ado/Criteria.h"
 #include "ado/Error.h"
+#include "ado/RowStore.h"
 #include "ado/Stream.h"
 #include "ado/Variant.h"
 
@@ -340,6 +341,55 @@ TEST(AdoCriteria, ParsesSortTexts)
     }
     EXPECT_THROW(parseSort(QStringLiteral("qty sideways"), t.lookup()), Error);
     EXPECT_THROW(parseSort(QStringLiteral("qty,"), t.lookup()), Error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// RowStore
+
+TEST(AdoRowStore, GivesBackEveryCellAsItWasStored)
+{
+    QString surrogates = QStringLiteral("𠀀 ");
+    surrogates += QChar(0xd800); // a lone surrogate comes back as a replacement, not a crash
+    const QVector<Variant> cells = {
+        Variant(),
+        Variant::null(),
+        Variant(-7, adSmallInt),
+        Variant(qint64(1) << 62),
+        Variant(true),
+        Variant(Decimal{-123456789012345, 6}),
+        Variant(Decimal{35000, 4}, adCurrency),
+        Variant(0.1, adSingle),
+        Variant(Timestamp{QDate(1900, 1, 1), 86399999}),
+        Variant(QStringLiteral("物料 O'Brien  "), adWChar),
+        Variant(QString(), adVarChar),
+        Variant(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), adGUID),
+        Variant(QByteArray(40000, '\x7f')), // larger than a chunk's share: a block of its own
+        Variant(QByteArray(), adVarBinary),
+    };
+    RowStore store(int(cells.size()) + 1);
+    store.append(cells); // one cell short: it reads as null
+    store.appendBlank();
+    for (int i = 0; i < 3000; ++i) // rows over many chunks
+        store.append({Variant(i), Variant(QStringLiteral("行%1").arg(i))});
+    const RowStore copy = store;
+    const RowStore *both[] = {&store, &copy};
+    for (const RowStore *s : both) {
+        ASSERT_EQ(s->rowCount(), 3002);
+        for (int c = 0; c < cells.size(); ++c) {
+            EXPECT_TRUE(s->value(0, c).sameAs(cells[c])) << c;
+            EXPECT_TRUE(s->row(0)[c].sameAs(cells[c])) << c;
+        }
+        EXPECT_TRUE(s->value(0, int(cells.size())).isNull());
+        EXPECT_TRUE(s->value(1, 3).isEmpty());
+        EXPECT_TRUE(s->value(5, 9).isNull());
+        EXPECT_EQ(s->value(2999, 0).toInt(), 2997);
+        EXPECT_EQ(s->value(2999, 1).toString(), QStringLiteral("行2997"));
+        EXPECT_TRUE(s->value(3002, 0).isEmpty());
+        EXPECT_TRUE(s->value(0, -1).isEmpty());
+    }
+    RowStore texts(1);
+    texts.append({Variant(surrogates)});
+    EXPECT_TRUE(texts.value(0, 0).toString().startsWith(QStringLiteral("𠀀 ")));
 }
 
 // ---------------------------------------------------------------------------------------------

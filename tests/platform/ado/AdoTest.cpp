@@ -572,6 +572,32 @@ TEST_F(AdoRecordset, UpdateBatchWritesSeveralRows)
     EXPECT_EQ(rs->Fields().Item("name").Value().toString(), QStringLiteral("apple"));
 }
 
+// Rows are kept as read until they are edited; Sort, Filter and Find see the edited values,
+// and the rows not edited as they were read.
+TEST_F(AdoRecordset, SortFilterAndFindSeePendingEdits)
+{
+    auto rs = open(QStringLiteral("select * from items order by id"), adLockBatchOptimistic);
+    rs->setAbsolutePosition(5);
+    rs->Fields().Item("qty").setValue(Variant(50)); // 王五: 1 -> 50
+    rs->AddNew();
+    rs->Fields().Item("id").setValue(Variant(6));
+    rs->Fields().Item("qty").setValue(Variant(3));
+    rs->Update();
+    rs->setSort(QStringLiteral("qty desc"));
+    EXPECT_EQ(ids(*rs), (QList<int>{5, 2, 4, 1, 6, 3}));
+    rs->setFilter(QStringLiteral("qty > 6"));
+    EXPECT_EQ(ids(*rs), (QList<int>{5, 2, 4}));
+    rs->setFilter(adFilterNone);
+    rs->setSort(QString());
+    rs->Find(QStringLiteral("qty = 50"));
+    EXPECT_EQ(rs->Fields().Item("id").Value().toInt(), 5);
+    EXPECT_EQ(rs->Fields().Item("qty").OriginalValue().toInt(), 1);
+    rs->CancelBatch();
+    rs->setSort(QStringLiteral("qty desc"));
+    EXPECT_EQ(ids(*rs), (QList<int>{2, 4, 1, 5, 3}));
+    EXPECT_EQ(scalar(QStringLiteral("select qty from items where id = 5")), QStringLiteral("1"));
+}
+
 TEST_F(AdoRecordset, AddNewTakesTheIdentityAndDeleteRemoves)
 {
     exec(QStringLiteral("create table ident (n int identity(1,1) primary key, t nvarchar(10) default N'默认')"));

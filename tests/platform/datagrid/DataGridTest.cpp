@@ -554,6 +554,59 @@ TEST_F(GridOnDatabase, AlignmentsCheckMarksAndPictures)
     EXPECT_FALSE(grid.model()->flags(pic) & Qt::ItemIsEditable);
 }
 
+// Where the ink of each cell falls: texts by their alignment, the check mark in the middle, a
+// text wider than its cell cut at the cell, selected cells on the highlight.
+TEST_F(GridOnDatabase, CellsArePaintedByAlignmentSelectionAndWidth)
+{
+    bind(QStringLiteral("select id, name, mark from goods order by id"));
+    grid.Columns()[1].setWidth(120);
+    grid.Columns()[2].setWidth(60);
+    grid.setCurrentIndex(grid.model()->index(2, 0)); // the focus frame away from the cells looked at
+    grid.selectionModel()->select(grid.model()->index(1, 1), QItemSelectionModel::Select);
+    const QImage screen = grid.viewport()->grab().toImage();
+    const QColor base = grid.palette().color(QPalette::Base);
+    auto ink = [&](int row, int col) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, col)).adjusted(1, 1, -2, -2);
+        const QRgb background = screen.pixel(cell.topLeft());
+        QRect box;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (screen.pixel(x, y) != background)
+                    box |= QRect(x, y, 1, 1);
+        return std::pair(cell, box);
+    };
+    const auto [number, numberInk] = ink(0, 0); // general alignment: a number stands right
+    ASSERT_FALSE(numberInk.isEmpty());
+    EXPECT_GT(numberInk.left(), number.center().x());
+    EXPECT_GE(numberInk.right(), number.right() - 6);
+    const auto [text, textInk] = ink(0, 1); // and a text left
+    ASSERT_FALSE(textInk.isEmpty());
+    EXPECT_LE(textInk.left(), text.left() + 6);
+    EXPECT_LT(textInk.right(), text.center().x());
+    const auto [mark, markInk] = ink(0, 2);
+    ASSERT_FALSE(markInk.isEmpty());
+    EXPECT_LE(std::abs(markInk.center().x() - mark.center().x()), 3);
+    EXPECT_EQ(QColor(screen.pixel(ink(1, 1).first.topLeft())), grid.palette().color(QPalette::Highlight));
+    EXPECT_EQ(QColor(screen.pixel(ink(0, 1).first.topLeft())), base);
+
+    // Narrowed below its text, the cell shows the start of it and nothing past its edge.
+    grid.Columns()[1].setAlignment(dbgRight);
+    grid.Columns()[1].setWidth(14);
+    const QImage narrow = grid.viewport()->grab().toImage();
+    const QRect cut = grid.visualRect(grid.model()->index(0, 1));
+    const QRect next = grid.visualRect(grid.model()->index(0, 2));
+    int inkInCell = 0;
+    for (int y = cut.top() + 1; y < cut.bottom(); ++y)
+        for (int x = cut.left() + 1; x < cut.right(); ++x)
+            inkInCell += narrow.pixel(x, y) != base.rgb();
+    EXPECT_GT(inkInCell, 0);
+    int inkPastEdge = 0;
+    for (int y = next.top() + 1; y < next.bottom(); ++y)
+        for (int x = next.left() + 1; x < next.left() + 6; ++x)
+            inkPastEdge += narrow.pixel(x, y) != base.rgb();
+    EXPECT_EQ(inkPastEdge, 0);
+}
+
 TEST_F(GridOnDatabase, TheOwnerSeesKeysWheelAndHeaderClicksFirst)
 {
     bind(QStringLiteral("select id, name, qty from goods order by id"));

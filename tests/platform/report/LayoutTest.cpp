@@ -46,6 +46,35 @@ TEST(Layout, LongReportRunsOverPagesWithRepeatedHeaders)
     expectGolden("longreport", dumpPages(pages));
 }
 
+// The page count is known only at the end: every page shows the final count, also when the
+// count takes more lines than the text laid out before it was known.
+TEST(Layout, EveryPageShowsTheFinalPageCount)
+{
+    RowSource rows = reporttest::salesRows();
+    rows.rows.clear();
+    for (int i = 0; i < 12; ++i)
+        rows.addRow({QStringLiteral("D%1").arg(i, 2, 10, QLatin1Char('0')), "x", 1, 1, QVariant(), QVariant(), i});
+    for (const bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "a count that wraps" : "a count on one line");
+        auto r = groupedReport();
+        r->setDataSource(rows);
+        r->section("GroupHeaderSection1").newPageBefore = true;
+        ReportObject &count = r->section("PageFooterSection1").addFieldObject("TotalPageCount", 4000, 0);
+        count.width = narrow ? 130 : 1000; // "12" does not fit beside itself, "0" does
+        count.canGrow = true;
+        const QList<Page> pages = layoutReport(*r, kOptions);
+        ASSERT_EQ(pages.size(), 12);
+        for (int p = 0; p < pages.size(); ++p) {
+            QStringList shown;
+            for (const Primitive &item : pages[p].items)
+                if (item.object == count.name())
+                    shown << item.text;
+            EXPECT_EQ(shown, narrow ? QStringList({"1", "2"}) : QStringList({"12"})) << p;
+            EXPECT_TRUE(dumpPages({pages[p]}).contains(QStringLiteral("第 %1 页，共 12 页").arg(p + 1))) << p;
+        }
+    }
+}
+
 TEST(Layout, NoRecordsPrintsHeadersAndFooters)
 {
     auto r = groupedReport();
