@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -264,6 +265,36 @@ TEST_F(InsertDialog, MarksAddAndDiscard)
     QTest::keyClick(d, Qt::Key_Escape);
     QTest::keyClick(d->grid(), Qt::Key_Escape);
     EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(InsertDialog, EnterMovesRightAndTheWheelMovesOneRecord)
+{
+    insertdata *d = openDialog();
+    datagrid::DataGrid *g = d->grid();
+    clickCell(0, 2);
+    ASSERT_EQ(g->Col(), 2);
+    QTest::keyClick(g, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(g->Col(), 3);
+    EXPECT_TRUE(d->isVisible()); // no button takes Enter
+
+    const auto wheel = [&](int delta) {
+        const QPointF at(20, 20);
+        QWheelEvent e(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(g->viewport(), &e);
+        settle();
+    };
+    EXPECT_EQ(d->m_gridRecordset->AbsolutePosition(), 1);
+    wheel(120); // up at the beginning: stays
+    EXPECT_EQ(d->m_gridRecordset->AbsolutePosition(), 1);
+    wheel(-120);
+    wheel(-120);
+    wheel(-120); // down at the end: stays
+    EXPECT_EQ(d->m_gridRecordset->AbsolutePosition(), 3);
+    wheel(120);
+    EXPECT_EQ(d->m_gridRecordset->AbsolutePosition(), 2);
+    EXPECT_EQ(g->Row(), 1);
 }
 
 TEST_F(InsertDialog, AMarkThatCannotBeSavedIsUndone)
