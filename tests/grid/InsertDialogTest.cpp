@@ -340,6 +340,14 @@ TEST_F(InsertDialog, SearchSortAndFailuresKeepTheOldState)
               QStringLiteral("0"));
     EXPECT_FALSE(d->grid()->Columns().Item(3).Visible());
     EXPECT_EQ(d->m_gridRecordset->Sort(), QStringLiteral("name asc"));
+    // A column the user widens keeps its width in whole units.
+    QHeaderView *h = d->grid()->horizontalHeader();
+    const QPoint edge(h->sectionViewportPosition(2) + h->sectionSize(2) - 1, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, edge);
+    h->resizeSection(2, d->grid()->unitsToPixels(150.6));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, edge);
+    EXPECT_EQ(GetIniString(kFile, QStringLiteral("insert"), QStringLiteral("gw2"), QString()),
+              QStringLiteral("150"));
     // Ctrl+F8 shows every column again.
     QTest::keyClick(d->grid(), Qt::Key_F8, Qt::ControlModifier);
     EXPECT_TRUE(GetIniString(kFile, QStringLiteral("insert"), QStringLiteral("fh3"), QString()).isEmpty());

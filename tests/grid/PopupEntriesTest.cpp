@@ -310,6 +310,23 @@ TEST_F(PopupTree, AFailingLevelQueryKeepsTheTreeUsable)
     EXPECT_EQ(owner.codes, QList<int>{FA_TREE_PICKED});
 }
 
+TEST_F(PopupTree, AClickOutsideClosesItWithoutAPick)
+{
+    tree.m_resultTexts[3] = QStringLiteral("earlier");
+    tree.Create();
+    tree.window()->setGeometry(10, 10, 200, 200);
+    tree.window()->show();
+    settle();
+    QWidget outside;
+    outside.setGeometry(400, 400, 200, 200);
+    outside.show();
+    QTest::mouseClick(&outside, Qt::LeftButton, {}, QPoint(50, 50));
+    settle();
+    EXPECT_FALSE(tree.window());
+    EXPECT_TRUE(owner.codes.isEmpty());
+    EXPECT_EQ(tree.m_resultTexts[3], QStringLiteral("earlier"));
+}
+
 TEST_F(PopupTree, ThePaneShowsItBesideTheCursorWhenBoundAndNotBusy)
 {
     GridFormPane *p = pane(1);
