@@ -3,6 +3,7 @@
 // the looks through the registry store; Ctrl+F11; the wait cursor; the command road.
 
 #include "AppFolder.h"
+#include "MessageBox.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "CcorvaneApp.h"
@@ -86,6 +87,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
+        // The screens' grid panes load at start; without a login their show step reports
+        // the failure in a message box, which would wait for a click.
+        SetMessageBoxHook([](const QString &) {});
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_editionNo = 110;
@@ -100,6 +104,7 @@ protected:
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_uiBusy = false;
+        SetMessageBoxHook({});
         AppFolderTest::TearDown();
     }
 

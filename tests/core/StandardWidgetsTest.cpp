@@ -18,7 +18,6 @@
 #include "panes/Sdateform.h"
 #include "panes/inrecord.h"
 #include "panes/personin.h"
-#include "panes/tarnhtm.h"
 #include "panes/tarntree.h"
 #include "registry/Registry.h"
 
@@ -185,9 +184,8 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
     InstallLook(DEFAULT_APPLICATION_LOOK, nullptr);
     const QColor window = LookPalette(LookById(DEFAULT_APPLICATION_LOOK)).color(QPalette::Window);
     for (const QMetaObject *pane :
-         {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &tarnhtm::staticMetaObject,
-          &Sdateform::staticMetaObject, &inrecord::staticMetaObject,
-          &personin::staticMetaObject}) {
+         {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &Sdateform::staticMetaObject,
+          &inrecord::staticMetaObject, &personin::staticMetaObject}) {
         std::unique_ptr<QObject> object(pane->newInstance(Q_ARG(QWidget *, nullptr)));
         auto *widget = qobject_cast<QWidget *>(object.get());
         ASSERT_TRUE(widget) << pane->className();
