@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <variant>
 
@@ -48,12 +49,16 @@ enum DatabaseJob { DBJOB_RESTORE = 0, DBJOB_BACKUP = 1, DBJOB_RESET = 2 };
 // Picks that the piece-work entry receives.
 enum PieceWorkPick { PICK_WORKER = 1, PICK_JOBSHEET = 4, PICK_DATE = 11 };
 
-// WM_FORMACTION: wParam is the action code; lParam is nothing, a number, a text or the
-// sender's record set.
+// The ten texts a pop-up tree leaves for its owner, passed as a copy.
+using FormTexts = std::array<QString, 10>;
+
+// WM_FORMACTION: wParam is the action code; lParam is nothing, a number, a text, the
+// sender's record set or the texts of a pop-up tree.
 class FormActionEvent : public QEvent
 {
 public:
-    using Param = std::variant<std::monostate, qintptr, QString, std::shared_ptr<ado::Recordset>>;
+    using Param = std::variant<std::monostate, qintptr, QString, std::shared_ptr<ado::Recordset>,
+                               FormTexts>;
 
     FormActionEvent(int code, Param param = {})
         : QEvent(WM_FORMACTION), m_code(code), m_param(std::move(param))
@@ -70,6 +75,11 @@ public:
     {
         const qintptr *n = std::get_if<qintptr>(&m_param);
         return n ? *n : 0;
+    }
+    FormTexts texts() const
+    {
+        const FormTexts *t = std::get_if<FormTexts>(&m_param);
+        return t ? *t : FormTexts();
     }
     std::shared_ptr<ado::Recordset> recordset() const
     {

@@ -136,6 +136,9 @@ QString GridFormPane::ExpandFormMacros(const QString &text)
     context.workTable = m_tableName;
     context.chosenMonth = m_choiceValue;
     context.pf = m_pf;
+    // ^ppppp^ .. ^p^ are the pop-up tree's result texts 1 to 5, kept from its last pick.
+    for (int k = 0; k < int(context.treeResults.size()); ++k)
+        context.treeResults[k] = m_popupTree.m_resultTexts[k + 1];
     // A blank pane's row fields read as empty, as those of a pane without rows.
     context.emptyFlag = m_empty || m_blank;
     context.recordset = m_recordset;

@@ -16,6 +16,7 @@
 #include "FormPane.h"
 #include "GridColumnRecord.h"
 #include "Messages.h"
+#include "Spopudlg.h"
 
 #include "ado/Variant.h"
 
@@ -122,10 +123,12 @@ public:
     virtual void SelectPage24() { SelectPage(24); }
     virtual void SelectPage25() { SelectPage(25); }
     virtual void SelectPage26() { SelectPage(26); }
-    // The insert entry (pop-up entry 27).
-    virtual void OpenInsertForm() {}
-    // The pop-up tree beside the cursor (entry 28).
-    virtual void ShowPopupTree() {}
+    // The insert entry (pop-up entry 27): without [insert] vartext page 27; else the first
+    // row of vartext into the insert values and the insert dialog. A vartext that fails is
+    // reported; one without a row opens nothing.
+    virtual void OpenInsertForm();
+    // The pop-up tree beside the cursor (entry 28); nothing while blank, unbound or busy.
+    virtual void ShowPopupTree();
     // The grid report's preview (entry 29, also command 32859): PrintGrid(2).
     virtual void PreviewPrint();
     // [system] help of cliuseinfo opened with the shell (entry 30).
@@ -213,6 +216,7 @@ public:
     const QString *m_where = nullptr; // the condition source; see WhereText()
     PfSlots m_pf; // %pf0% .. %pf99%: the sender's current row
     std::array<QString, INSERT_VALUE_COUNT> m_insertValues;
+    Spopudlg m_popupTree; // its result texts outlive its window
     datagrid::DataGrid *m_grid = nullptr;
     QTabBar *m_tabCtrl = nullptr;
     CChildFrame *m_frame = nullptr;

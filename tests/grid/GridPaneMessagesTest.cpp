@@ -389,9 +389,13 @@ TEST_F(GridPaneMessages, PopupEntriesCallTheOperationsInTheirOrder)
     EXPECT_TRUE(p->onCommand(1158)); // entry 30: the help page
     shell::setOpener({});
     EXPECT_EQ(opened, QStringList{"http://help.example/grid.htm"});
-    for (int id = 1155; id <= 1157; ++id)
+    // The tree needs a bound pane, the preview its report: both do nothing here.
+    for (int id = 1156; id <= 1157; ++id)
         EXPECT_TRUE(p->onCommand(id)) << id;
     EXPECT_EQ(p->m_pageNo, 26);
+    // Entry 27 without [insert] vartext: the pane's insert page.
+    EXPECT_TRUE(p->onCommand(1155));
+    EXPECT_EQ(p->m_pageNo, 27);
     EXPECT_FALSE(p->onCommand(1128));
     EXPECT_FALSE(p->onCommand(1159));
 }
