@@ -123,6 +123,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // FunctionHost
     qint64 nextIdentity(const QString &tableKey) override;
+    bool interrupted() override { return killed; }
     Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) override;
     QVariant objectId(const QString &name, const QString &type) override;
     QString databaseName() override { return database; }

@@ -6,6 +6,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_value;
 
@@ -23,6 +25,8 @@ public:
     virtual QString loginName() = 0;
     // A scalar user function called by a running statement (the arguments in storage form).
     virtual Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) = 0;
+    // The session was killed: long functions stop (SQLite checks only between its own steps).
+    virtual bool interrupted() = 0;
 };
 
 void registerFunctions(sqlite3 *db, FunctionHost *host);
@@ -35,9 +39,17 @@ bool valueUnits(sqlite3_value *v, __int128 *out);
 // Chinese by pinyin after digits and Latin letters.
 int collateCompare(const QString &a, const QString &b);
 
-// LIKE with %, _, [set], [^set] under the same collation. Trailing blanks of the value count
-// when any operand is Unicode (nchar, nvarchar, ntext), as on the server.
-bool likeMatch(const QString &value, const QString &pattern, QChar escape = QChar(), bool unicode = false);
+// Equality of two characters by that collation.
+bool collateCharEqual(QChar a, QChar b);
+
+// LIKE with %, _, [set], [^set] under the same collation (Like.cpp). Trailing blanks of the
+// value count when any operand is Unicode (nchar, nvarchar, ntext), as on the server. `stop` is
+// asked as the text is read (a KILL of the session): when it says so the match ends Stopped.
+enum class LikeResult { NoMatch, Match, Stopped };
+LikeResult likeMatch(const QString &value, const QString &pattern, QChar escape = QChar(), bool unicode = false,
+                     const std::function<bool()> &stop = {});
+// PATINDEX: the 1-based position of the first match, 0 when none, -1 when stopped.
+qint64 patternIndex(const QString &pattern, const QString &text, const std::function<bool()> &stop = {});
 
 // Conversions shared by the translator (constants) and the functions (rows).
 bool textToInteger(const QString &text, qint64 *out);
