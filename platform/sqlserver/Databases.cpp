@@ -193,23 +193,46 @@ void Session::Impl::endBatch()
     sharedDatabase = database;
 }
 
+bool Session::Impl::attach(const QString &dbName)
+{
+    const QString alias = aliasFor(dbName);
+    if (attachedDatabases.contains(alias))
+        return true;
+    const QString file = server->impl()->databaseFile(dbName);
+    if (file.isEmpty() || !sqlite3_get_autocommit(db))
+        return false;
+    checkDatabaseAccess(dbName);
+    execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(alias)));
+    {
+        QMutexLocker lock(&server->impl()->mutex);
+        attachedDatabases << alias;
+    }
+    ensureDatabaseObjects(db, alias);
+    return true;
+}
+
+QString Session::Impl::storageSchema(const ObjectName &name)
+{
+    const QString dbName = name.database();
+    if (dbName.isEmpty() || dbName.compare(database, Qt::CaseInsensitive) == 0 ||
+        dbName.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("db");
+    if (!attach(dbName)) {
+        if (!server->impl()->databaseFile(dbName).isEmpty())
+            checkDatabaseAccess(dbName); // the reason the batch could not attach it
+        raise(2702, QStringLiteral("数据库“%1”不存在。").arg(dbName));
+    }
+    catalog->invalidate();
+    return aliasFor(dbName);
+}
+
 TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
 {
     const QString dbName = name.database();
     const QString alias = aliasFor(dbName);
     readSystemTable = true; // another database's catalog: the statement is not kept compiled
-    if (!attachedDatabases.contains(alias)) {
-        const QString file = server->impl()->databaseFile(dbName);
-        if (file.isEmpty() || !sqlite3_get_autocommit(db))
-            return nullptr;
-        checkDatabaseAccess(dbName);
-        execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(alias)));
-        {
-            QMutexLocker lock(&server->impl()->mutex);
-            attachedDatabases << alias;
-        }
-        ensureDatabaseObjects(db, alias);
-    }
+    if (!attach(dbName))
+        return nullptr;
     if (TableMetaP v = serverView(name, alias, dbName))
         return v;
     const QString schema = name.schema().isEmpty() ? QStringLiteral("dbo") : name.schema();

@@ -1505,7 +1505,10 @@ TableMeta Session::Impl::tableFromDefs(const Stmt &s)
     TableMeta t;
     t.name = s.target.name();
     t.db = Catalog::dbFor(t.name);
-    t.schema = t.db == QLatin1String("db") && !s.target.schema().isEmpty() ? s.target.schema() : QStringLiteral("dbo");
+    const bool local = t.db == QLatin1String("db");
+    if (local)
+        t.db = storageSchema(s.target); // a three-part name: in that database
+    t.schema = local && !s.target.schema().isEmpty() ? s.target.schema() : QStringLiteral("dbo");
     t.sqlName = t.schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 ? t.name : t.schema + u'.' + t.name;
     return t;
 }

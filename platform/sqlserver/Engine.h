@@ -105,6 +105,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void checkDatabaseAccess(const QString &name);
     void ensureSystemViews(const QString &schema);
     TableMetaP findInDatabase(const ObjectName &name);
+    bool attach(const QString &database); // false when it is missing or a transaction is open
+    // The SQLite schema a new object of `name` goes to: "db", or the other database's alias
+    QString storageSchema(const ObjectName &name);
     // sysusers, and master's syslogins and sysdatabases, in an SQLite schema
     TableMetaP serverView(const ObjectName &name, const QString &schema, const QString &database);
     TableMetaP openRowset(const QStringList &args) override;
