@@ -169,12 +169,12 @@ TEST_F(ServerAdminTest, KilledSessionsFailAsBrokenConnections)
 
 // One LIKE or PATINDEX call is a single step for SQLite, which checks a KILL only between its
 // steps: the matcher itself must notice. These calls take the text's length times the pattern's
-// (200,000 x 200,000 positions, far longer than any test run), so only a stop ends them.
+// (262,144 x 262,144 positions, far longer than any test run), so only a stop ends them.
 TEST_F(ServerAdminTest, KillStopsALongPatternMatch)
 {
-    const QString setup = QStringLiteral("declare @t varchar(max), @p varchar(max) "
-                                         "set @t = replicate(cast('a' as varchar(max)), 200000) "
-                                         "set @p = replicate(cast('%a' as varchar(max)), 100000) + '%b' ");
+    const QString setup = QStringLiteral("declare @t varchar(max), @p varchar(max) set @t = 'a' set @p = '%a' "
+                                         "while len(@t) < 200000 select @t = @t + @t, @p = @p + @p "
+                                         "set @p = @p + '%b' ");
     for (const QString &call : {QStringLiteral("select case when @t like @p then 1 else 0 end"),
                                 QStringLiteral("select patindex(@p + '%', @t)")}) {
         SCOPED_TRACE(call.toStdString());
