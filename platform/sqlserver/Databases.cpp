@@ -226,6 +226,22 @@ QString Session::Impl::storageSchema(const ObjectName &name)
     return aliasFor(dbName);
 }
 
+// WAL commits each attached database on its own, so a transaction that changed two databases
+// and was killed between their commits would leave one changed and the other not. One
+// transaction changes one database (the temporary ones aside): the statement that would
+// change a second one is refused before it writes, and the transaction goes on without it.
+void Session::Impl::noteWrite(const TableMeta &t)
+{
+    if (t.db == QLatin1String("temp") || t.db == QLatin1String("tempdb") || writtenDatabases.contains(t.db))
+        return;
+    const QString name = t.db == QLatin1String("db") ? database : t.db.mid(3);
+    if (!writtenDatabases.isEmpty())
+        raise(8501, QStringLiteral("当前事务已修改数据库“%1”，不能再修改数据库“%2”：一个事务只能修改一个数据库。"
+                                   "请在各自的事务中分别修改这两个数据库。")
+                        .arg(writtenDatabases.cbegin().value(), name));
+    writtenDatabases.insert(t.db, name);
+}
+
 TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
 {
     const QString dbName = name.database();

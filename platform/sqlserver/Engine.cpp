@@ -187,6 +187,8 @@ void Session::Impl::inTransaction(const std::function<void()> &fn, bool write)
 {
     const bool outer = sqlite3_get_autocommit(db) != 0;
     const QString sp = QStringLiteral("__stmt%1").arg(++tempSeq);
+    if (outer)
+        writtenDatabases.clear();
     execSql(db, outer ? (write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
                       : QStringLiteral("SAVEPOINT ") + sp);
     try {
@@ -614,6 +616,8 @@ qint64 Session::Impl::runDml(const QString &sql, Compiler &c, const TableMeta *t
 {
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
+    if (target)
+        noteWrite(*target); // one database per transaction (Databases.cpp)
     try {
         auto stmt = prepare(sql);
         SqlStmt &st = *stmt;
@@ -888,6 +892,7 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
         }
         t.columns.push_back(m);
     }
+    noteWrite(t);
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
     if (t.db == QLatin1String("tempdb"))
@@ -1671,6 +1676,7 @@ void Session::Impl::createTable(const Stmt &s)
         if (catalog->constraintExists(t.db, k.name))
             raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(k.name));
     }
+    noteWrite(t);
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
     if (t.db == QLatin1String("tempdb"))

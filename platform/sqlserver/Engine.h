@@ -108,6 +108,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
     bool attach(const QString &database); // false when it is missing or a transaction is open
     // The SQLite schema a new object of `name` goes to: "db", or the other database's alias
     QString storageSchema(const ObjectName &name);
+    // The SQLite schemas of the databases the open transaction changed, by name (Databases.cpp)
+    QHash<QString, QString> writtenDatabases;
+    void noteWrite(const TableMeta &t);
     // sysusers, and master's syslogins and sysdatabases, in an SQLite schema
     TableMetaP serverView(const ObjectName &name, const QString &schema, const QString &database);
     TableMetaP openRowset(const QStringList &args) override;
