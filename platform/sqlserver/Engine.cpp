@@ -864,6 +864,8 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     t.db = Catalog::dbFor(t.name);
     if (t.db != QLatin1String("db"))
         t.schema = QStringLiteral("dbo");
+    else
+        t.db = storageSchema(into); // a three-part name: in that database
     t.sqlName = t.schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 ? t.name : t.schema + u'.' + t.name;
     QSet<QString> seen;
     for (int i = 0; i < q.columns.size(); ++i) {
