@@ -291,7 +291,17 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             esc = e[0];
     }
     const bool unicode = argc > 3 && sqlite3_value_int(argv[3]) != 0;
-    const LikeResult r = likeMatch(argText(argv[0]), argText(argv[1]), esc, unicode, stopWhenKilled(ctx));
+    // the pattern is read once for the rows of a statement when it is a constant
+    const QString pattern = argText(argv[1]);
+    std::unique_ptr<LikePattern> made;
+    auto *p = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 1));
+    if (!p || !p->is(pattern, esc)) {
+        made = std::make_unique<LikePattern>(pattern, esc);
+        p = made.get();
+    }
+    const LikeResult r = p->match(argText(argv[0]), unicode, stopWhenKilled(ctx));
+    if (made) // SQLite may discard it at once: nothing uses it after this
+        sqlite3_set_auxdata(ctx, 1, made.release(), [](void *x) { delete static_cast<LikePattern *>(x); });
     if (r == LikeResult::Stopped)
         resultError(ctx, 10054, kKilledText);
     else

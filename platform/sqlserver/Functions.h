@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_value;
@@ -42,12 +43,24 @@ int collateCompare(const QString &a, const QString &b);
 // Equality of two characters by that collation.
 bool collateCharEqual(QChar a, QChar b);
 
-// LIKE with %, _, [set], [^set] under the same collation (Like.cpp). Trailing blanks of the
-// value count when any operand is Unicode (nchar, nvarchar, ntext), as on the server. `stop` is
-// asked as the text is read (a KILL of the session): when it says so the match ends Stopped.
+// LIKE with %, _, [set], [^set] under the same collation (Like.cpp), the pattern read once.
+// Trailing blanks of the value count when any operand is Unicode (nchar, nvarchar, ntext), as
+// on the server. `stop` is asked as the text is read (a KILL of the session): when it says so
+// the match ends Stopped.
 enum class LikeResult { NoMatch, Match, Stopped };
-LikeResult likeMatch(const QString &value, const QString &pattern, QChar escape = QChar(), bool unicode = false,
-                     const std::function<bool()> &stop = {});
+class LikePattern
+{
+public:
+    LikePattern(const QString &pattern, QChar escape);
+    ~LikePattern();
+    bool is(const QString &pattern, QChar escape) const;
+    LikeResult match(const QString &value, bool unicode, const std::function<bool()> &stop = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend qint64 patternIndex(const QString &, const QString &, const std::function<bool()> &);
+};
 // PATINDEX: the 1-based position of the first match, 0 when none, -1 when stopped.
 qint64 patternIndex(const QString &pattern, const QString &text, const std::function<bool()> &stop = {});
 

@@ -14,7 +14,9 @@ namespace {
 
 struct Token
 {
-    enum Kind { Any, One, Literal, Set } kind = One;
+    enum Kind { Any, One, Literal, Set };
+    Token(Kind k, QChar ch = QChar()) : kind(k), c(ch) {}
+    Kind kind;
     QChar c;      // Literal
     int from = 0; // Set: the members are pattern[from, to)
     int to = 0;
@@ -99,59 +101,80 @@ bool matchesOne(const QString &p, const Token &t, QChar x)
 constexpr int kNone = INT_MAX;
 constexpr int kStopped = -2;
 
-// The smallest start such that the pattern matches v[start, end) for an end >= acceptFrom;
-// starts other than 0 only when anyStart. -1 when there is none, kStopped when `stop` said so.
-// Each state keeps the earliest start that reached it: what follows does not depend on where
-// the match began, so a later start never does better.
-int firstMatch(const QString &pattern, const std::vector<Token> &tokens, const QString &v, bool anyStart,
-               int acceptFrom, const std::function<bool()> &stop)
-{
-    const int m = int(tokens.size());
-    const int n = int(v.size());
-    std::vector<int> cur(m + 1, kNone), next(m + 1, kNone);
-    int best = kNone;
-    for (int j = 0;; ++j) {
-        if ((j == 0 || anyStart) && best == kNone)
-            cur[0] = qMin(cur[0], j);
-        for (int i = 0; i < m; ++i)
-            if (tokens[i].kind == Token::Any && cur[i] < cur[i + 1])
-                cur[i + 1] = cur[i];
-        if (j >= acceptFrom && cur[m] < best)
-            best = cur[m];
-        if (j == n)
-            break;
-        bool alive = anyStart && best == kNone;
-        for (int i = 0; i <= m && !alive; ++i)
-            alive = cur[i] < best;
-        if (!alive)
-            break;
-        if (stop && stop())
-            return kStopped;
-        std::fill(next.begin(), next.end(), kNone);
-        const QChar x = v[j];
-        for (int i = 0; i < m; ++i) {
-            if (cur[i] >= best)
-                continue;
-            if (tokens[i].kind == Token::Any)
-                next[i] = qMin(next[i], cur[i]);
-            else if (matchesOne(pattern, tokens[i], x))
-                next[i + 1] = qMin(next[i + 1], cur[i]);
-        }
-        cur.swap(next);
-    }
-    return best == kNone ? -1 : best;
-}
-
 } // namespace
 
-LikeResult likeMatch(const QString &value, const QString &pattern, QChar escape, bool unicode,
-                     const std::function<bool()> &stop)
+struct LikePattern::Impl
+{
+    QString text;
+    QChar escape;
+    std::vector<Token> tokens;
+    std::vector<int> cur, next; // kept between rows
+
+    // The smallest start such that the pattern matches v[start, end) for an end >= acceptFrom;
+    // starts other than 0 only when anyStart. -1 when there is none, kStopped when `stop` said
+    // so. Each state keeps the earliest start that reached it: what follows does not depend on
+    // where the match began, so a later start never does better.
+    int firstMatch(const QString &v, bool anyStart, int acceptFrom, const std::function<bool()> &stop)
+    {
+        const int m = int(tokens.size());
+        const int n = int(v.size());
+        cur.assign(m + 1, kNone);
+        next.assign(m + 1, kNone);
+        int best = kNone;
+        for (int j = 0;; ++j) {
+            if ((j == 0 || anyStart) && best == kNone)
+                cur[0] = qMin(cur[0], j);
+            for (int i = 0; i < m; ++i)
+                if (tokens[i].kind == Token::Any && cur[i] < cur[i + 1])
+                    cur[i + 1] = cur[i];
+            if (j >= acceptFrom && cur[m] < best)
+                best = cur[m];
+            if (j == n)
+                break;
+            bool alive = anyStart && best == kNone;
+            for (int i = 0; i <= m && !alive; ++i)
+                alive = cur[i] < best;
+            if (!alive)
+                break;
+            if (stop && stop())
+                return kStopped;
+            std::fill(next.begin(), next.end(), kNone);
+            const QChar x = v[j];
+            for (int i = 0; i < m; ++i) {
+                if (cur[i] >= best)
+                    continue;
+                if (tokens[i].kind == Token::Any)
+                    next[i] = qMin(next[i], cur[i]);
+                else if (matchesOne(text, tokens[i], x))
+                    next[i + 1] = qMin(next[i + 1], cur[i]);
+            }
+            cur.swap(next);
+        }
+        return best == kNone ? -1 : best;
+    }
+};
+
+LikePattern::LikePattern(const QString &pattern, QChar escape) : d(std::make_unique<Impl>())
+{
+    d->text = pattern;
+    d->escape = escape;
+    d->tokens = readPattern(pattern, escape);
+}
+
+LikePattern::~LikePattern() = default;
+
+bool LikePattern::is(const QString &pattern, QChar escape) const
+{
+    return d->escape == escape && d->text == pattern;
+}
+
+LikeResult LikePattern::match(const QString &value, bool unicode, const std::function<bool()> &stop)
 {
     // trailing blanks of a non-Unicode value do not spoil a match
     int acceptFrom = int(value.size());
     while (!unicode && acceptFrom > 0 && value[acceptFrom - 1] == u' ')
         --acceptFrom;
-    const int r = firstMatch(pattern, readPattern(pattern, escape), value, false, acceptFrom, stop);
+    const int r = d->firstMatch(value, false, acceptFrom, stop);
     return r == kStopped ? LikeResult::Stopped : r == 0 ? LikeResult::Match : LikeResult::NoMatch;
 }
 
@@ -162,7 +185,8 @@ qint64 patternIndex(const QString &pattern, const QString &text, const std::func
     const bool leading = rest.startsWith(u'%');
     if (leading)
         rest = rest.mid(1);
-    const int r = firstMatch(rest, readPattern(rest, QChar()), text, leading, 0, stop);
+    LikePattern p(rest, QChar());
+    const int r = p.d->firstMatch(text, leading, 0, stop);
     if (r == kStopped)
         return -1;
     if (r < 0 || (text.isEmpty() && rest.isEmpty()))
