@@ -1,6 +1,7 @@
 // The server's administration through its public interface: a backup-change-restore round
 // trip checked by a content checksum of every table, KILL of an idle and of a busy session
-// and of one long LIKE or PATINDEX call, how passwords are kept, and the column types of OPENROWSET.
+// and of one long LIKE or PATINDEX call, how passwords are kept, and the column types of
+// OPENROWSET.
 
 #include "sqlserver/SqlServer.h"
 
