@@ -193,23 +193,62 @@ void Session::Impl::endBatch()
     sharedDatabase = database;
 }
 
+bool Session::Impl::attach(const QString &dbName)
+{
+    const QString alias = aliasFor(dbName);
+    if (attachedDatabases.contains(alias))
+        return true;
+    const QString file = server->impl()->databaseFile(dbName);
+    if (file.isEmpty() || !sqlite3_get_autocommit(db))
+        return false;
+    checkDatabaseAccess(dbName);
+    execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(alias)));
+    {
+        QMutexLocker lock(&server->impl()->mutex);
+        attachedDatabases << alias;
+    }
+    ensureDatabaseObjects(db, alias);
+    return true;
+}
+
+QString Session::Impl::storageSchema(const ObjectName &name)
+{
+    const QString dbName = name.database();
+    if (dbName.isEmpty() || dbName.compare(database, Qt::CaseInsensitive) == 0 ||
+        dbName.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("db");
+    if (!attach(dbName)) {
+        if (!server->impl()->databaseFile(dbName).isEmpty())
+            checkDatabaseAccess(dbName); // the reason the batch could not attach it
+        raise(2702, QStringLiteral("数据库“%1”不存在。").arg(dbName));
+    }
+    catalog->invalidate();
+    return aliasFor(dbName);
+}
+
+// WAL commits each attached database on its own, so a transaction that changed two databases
+// and was killed between their commits would leave one changed and the other not. One
+// transaction changes one database (the temporary ones aside): the statement that would
+// change a second one is refused before it writes, and the transaction goes on without it.
+void Session::Impl::noteWrite(const TableMeta &t)
+{
+    if (t.db == QLatin1String("temp") || t.db == QLatin1String("tempdb") || writtenDatabases.contains(t.db))
+        return;
+    const QString name = t.db == QLatin1String("db") ? database : t.db.mid(3);
+    if (!writtenDatabases.isEmpty())
+        raise(8501, QStringLiteral("当前事务已修改数据库“%1”，不能再修改数据库“%2”：一个事务只能修改一个数据库。"
+                                   "请在各自的事务中分别修改这两个数据库。")
+                        .arg(writtenDatabases.cbegin().value(), name));
+    writtenDatabases.insert(t.db, name);
+}
+
 TableMetaP Session::Impl::findInDatabase(const ObjectName &name)
 {
     const QString dbName = name.database();
     const QString alias = aliasFor(dbName);
     readSystemTable = true; // another database's catalog: the statement is not kept compiled
-    if (!attachedDatabases.contains(alias)) {
-        const QString file = server->impl()->databaseFile(dbName);
-        if (file.isEmpty() || !sqlite3_get_autocommit(db))
-            return nullptr;
-        checkDatabaseAccess(dbName);
-        execSql(db, QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteText(file), quoteId(alias)));
-        {
-            QMutexLocker lock(&server->impl()->mutex);
-            attachedDatabases << alias;
-        }
-        ensureDatabaseObjects(db, alias);
-    }
+    if (!attach(dbName))
+        return nullptr;
     if (TableMetaP v = serverView(name, alias, dbName))
         return v;
     const QString schema = name.schema().isEmpty() ? QStringLiteral("dbo") : name.schema();

@@ -187,6 +187,8 @@ void Session::Impl::inTransaction(const std::function<void()> &fn, bool write)
 {
     const bool outer = sqlite3_get_autocommit(db) != 0;
     const QString sp = QStringLiteral("__stmt%1").arg(++tempSeq);
+    if (outer)
+        writtenDatabases.clear();
     execSql(db, outer ? (write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
                       : QStringLiteral("SAVEPOINT ") + sp);
     try {
@@ -614,6 +616,8 @@ qint64 Session::Impl::runDml(const QString &sql, Compiler &c, const TableMeta *t
 {
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
+    if (target)
+        noteWrite(*target); // one database per transaction (Databases.cpp)
     try {
         auto stmt = prepare(sql);
         SqlStmt &st = *stmt;
@@ -860,6 +864,8 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     t.db = Catalog::dbFor(t.name);
     if (t.db != QLatin1String("db"))
         t.schema = QStringLiteral("dbo");
+    else
+        t.db = storageSchema(into); // a three-part name: in that database
     t.sqlName = t.schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 ? t.name : t.schema + u'.' + t.name;
     QSet<QString> seen;
     for (int i = 0; i < q.columns.size(); ++i) {
@@ -888,6 +894,7 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
         }
         t.columns.push_back(m);
     }
+    noteWrite(t);
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
     if (t.db == QLatin1String("tempdb"))
@@ -1505,7 +1512,10 @@ TableMeta Session::Impl::tableFromDefs(const Stmt &s)
     TableMeta t;
     t.name = s.target.name();
     t.db = Catalog::dbFor(t.name);
-    t.schema = t.db == QLatin1String("db") && !s.target.schema().isEmpty() ? s.target.schema() : QStringLiteral("dbo");
+    const bool local = t.db == QLatin1String("db");
+    if (local)
+        t.db = storageSchema(s.target); // a three-part name: in that database
+    t.schema = local && !s.target.schema().isEmpty() ? s.target.schema() : QStringLiteral("dbo");
     t.sqlName = t.schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0 ? t.name : t.schema + u'.' + t.name;
     return t;
 }
@@ -1668,6 +1678,7 @@ void Session::Impl::createTable(const Stmt &s)
         if (catalog->constraintExists(t.db, k.name))
             raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(k.name));
     }
+    noteWrite(t);
     execSql(db, tableDdl(t, t.sqlName));
     catalog->save(t);
     if (t.db == QLatin1String("tempdb"))

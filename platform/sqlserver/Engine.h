@@ -105,6 +105,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void checkDatabaseAccess(const QString &name);
     void ensureSystemViews(const QString &schema);
     TableMetaP findInDatabase(const ObjectName &name);
+    bool attach(const QString &database); // false when it is missing or a transaction is open
+    // The SQLite schema a new object of `name` goes to: "db", or the other database's alias
+    QString storageSchema(const ObjectName &name);
+    // The SQLite schemas of the databases the open transaction changed, by name (Databases.cpp)
+    QHash<QString, QString> writtenDatabases;
+    void noteWrite(const TableMeta &t);
     // sysusers, and master's syslogins and sysdatabases, in an SQLite schema
     TableMetaP serverView(const ObjectName &name, const QString &schema, const QString &database);
     TableMetaP openRowset(const QStringList &args) override;
@@ -123,6 +129,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
 
     // FunctionHost
     qint64 nextIdentity(const QString &tableKey) override;
+    bool interrupted() override { return killed; }
     Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) override;
     QVariant objectId(const QString &name, const QString &type) override;
     QString databaseName() override { return database; }

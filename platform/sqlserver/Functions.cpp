@@ -117,89 +117,13 @@ static int sqliteCollate(void *, int na, const void *a, int nb, const void *b)
     return collateCompare(sa, sb);
 }
 
-static bool charEqual(QChar a, QChar b)
+bool collateCharEqual(QChar a, QChar b)
 {
     if (a == b)
         return true;
     if (a.unicode() < 128 && b.unicode() < 128)
         return a.toLower() == b.toLower();
     return compareChars(&a, 1, &b, 1) == 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// LIKE
-
-static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc, bool blanksCount)
-{
-    while (pi < p.size()) {
-        const QChar c = p[pi];
-        if (!esc.isNull() && c == esc && pi + 1 < p.size()) {
-            if (vi >= v.size() || !charEqual(v[vi], p[pi + 1]))
-                return false;
-            ++vi;
-            pi += 2;
-            continue;
-        }
-        if (c == u'%') {
-            while (pi < p.size() && p[pi] == u'%')
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (int k = vi; k <= v.size(); ++k)
-                if (likeAt(v, k, p, pi, esc, blanksCount))
-                    return true;
-            return false;
-        }
-        if (vi >= v.size())
-            return false;
-        if (c == u'_') {
-            ++vi;
-            ++pi;
-            continue;
-        }
-        if (c == u'[') {
-            const int close = p.indexOf(u']', pi + 2);
-            if (close > 0) {
-                int k = pi + 1;
-                bool negate = false;
-                if (p[k] == u'^') {
-                    negate = true;
-                    ++k;
-                }
-                bool found = false;
-                const QChar x = v[vi];
-                for (; k < close; ++k) {
-                    if (k + 2 < close && p[k + 1] == u'-') {
-                        QChar lo = p[k].toLower(), hi = p[k + 2].toLower();
-                        const QChar xl = x.toLower();
-                        if (xl >= lo && xl <= hi)
-                            found = true;
-                        k += 2;
-                    } else if (charEqual(x, p[k])) {
-                        found = true;
-                    }
-                }
-                if (found == negate)
-                    return false;
-                ++vi;
-                pi = close + 1;
-                continue;
-            }
-        }
-        if (!charEqual(v[vi], c))
-            return false;
-        ++vi;
-        ++pi;
-    }
-    // trailing blanks of a non-Unicode value do not spoil a match
-    while (!blanksCount && vi < v.size() && v[vi] == u' ')
-        ++vi;
-    return vi == v.size();
-}
-
-bool likeMatch(const QString &value, const QString &pattern, QChar escape, bool unicode)
-{
-    return likeAt(value, 0, pattern, 0, escape, unicode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,6 +272,14 @@ static void resultUnits(sqlite3_context *ctx, __int128 v)
     sqlite3_result_int64(ctx, qint64(v));
 }
 
+static const QString kKilledText = QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。");
+
+static std::function<bool()> stopWhenKilled(sqlite3_context *ctx)
+{
+    auto *host = static_cast<FunctionHost *>(sqlite3_user_data(ctx));
+    return [host] { return host->interrupted(); };
+}
+
 // __like(value, pattern [, escape])
 static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -359,7 +291,21 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             esc = e[0];
     }
     const bool unicode = argc > 3 && sqlite3_value_int(argv[3]) != 0;
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc, unicode) ? 1 : 0);
+    // the pattern is read once for the rows of a statement when it is a constant
+    const QString pattern = argText(argv[1]);
+    std::unique_ptr<LikePattern> made;
+    auto *p = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 1));
+    if (!p || !p->is(pattern, esc)) {
+        made = std::make_unique<LikePattern>(pattern, esc);
+        p = made.get();
+    }
+    const LikeResult r = p->match(argText(argv[0]), unicode, stopWhenKilled(ctx));
+    if (made) // SQLite may discard it at once: nothing uses it after this
+        sqlite3_set_auxdata(ctx, 1, made.release(), [](void *x) { delete static_cast<LikePattern *>(x); });
+    if (r == LikeResult::Stopped)
+        resultError(ctx, 10054, kKilledText);
+    else
+        sqlite3_result_int(ctx, r == LikeResult::Match ? 1 : 0);
 }
 
 // __err(number, message): raises
@@ -797,7 +743,7 @@ static int ciIndexOf(const QString &hay, const QString &needle, int from)
     for (int i = qMax(0, from); i + needle.size() <= hay.size(); ++i) {
         bool ok = true;
         for (int k = 0; k < needle.size(); ++k)
-            if (!charEqual(hay[i + k], needle[k])) {
+            if (!collateCharEqual(hay[i + k], needle[k])) {
                 ok = false;
                 break;
             }
@@ -821,24 +767,11 @@ static void fnCharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 static void fnPatIndex(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(2)
-    const QString pat = argText(argv[0]);
-    const QString s = argText(argv[1]);
-    // PATINDEX('%x%', s): the first position where the pattern without its leading % matches
-    QString rest = pat;
-    const bool leading = rest.startsWith(u'%');
-    if (leading)
-        rest = rest.mid(1);
-    for (int i = 0; i <= s.size(); ++i) {
-        if (!leading && i > 0)
-            break;
-        for (int j = s.size(); j >= i; --j) {
-            if (likeMatch(s.mid(i, j - i), rest)) {
-                sqlite3_result_int64(ctx, s.isEmpty() && rest.isEmpty() ? 0 : i + 1);
-                return;
-            }
-        }
-    }
-    sqlite3_result_int64(ctx, 0);
+    const qint64 i = patternIndex(argText(argv[0]), argText(argv[1]), stopWhenKilled(ctx));
+    if (i < 0)
+        resultError(ctx, 10054, kKilledText);
+    else
+        sqlite3_result_int64(ctx, i);
 }
 
 static void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1366,7 +1299,7 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
     for (const F &f : fns)
         sqlite3_create_function_v2(db, f.name, f.args,
                                    SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0),
-                                   nullptr, f.fn, nullptr, nullptr, nullptr);
+                                   host, f.fn, nullptr, nullptr, nullptr); // host: LIKE asks it for a KILL
     registerDecimalFunctions(db);
     sqlite3_create_function_v2(db, "__single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                singleStep, singleFinal, nullptr);

@@ -6,6 +6,9 @@
 
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_value;
 
@@ -23,6 +26,8 @@ public:
     virtual QString loginName() = 0;
     // A scalar user function called by a running statement (the arguments in storage form).
     virtual Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) = 0;
+    // The session was killed: long functions stop (SQLite checks only between its own steps).
+    virtual bool interrupted() = 0;
 };
 
 void registerFunctions(sqlite3 *db, FunctionHost *host);
@@ -35,9 +40,29 @@ bool valueUnits(sqlite3_value *v, __int128 *out);
 // Chinese by pinyin after digits and Latin letters.
 int collateCompare(const QString &a, const QString &b);
 
-// LIKE with %, _, [set], [^set] under the same collation. Trailing blanks of the value count
-// when any operand is Unicode (nchar, nvarchar, ntext), as on the server.
-bool likeMatch(const QString &value, const QString &pattern, QChar escape = QChar(), bool unicode = false);
+// Equality of two characters by that collation.
+bool collateCharEqual(QChar a, QChar b);
+
+// LIKE with %, _, [set], [^set] under the same collation (Like.cpp), the pattern read once.
+// Trailing blanks of the value count when any operand is Unicode (nchar, nvarchar, ntext), as
+// on the server. `stop` is asked as the text is read (a KILL of the session): when it says so
+// the match ends Stopped.
+enum class LikeResult { NoMatch, Match, Stopped };
+class LikePattern
+{
+public:
+    LikePattern(const QString &pattern, QChar escape);
+    ~LikePattern();
+    bool is(const QString &pattern, QChar escape) const;
+    LikeResult match(const QString &value, bool unicode, const std::function<bool()> &stop = {});
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend qint64 patternIndex(const QString &, const QString &, const std::function<bool()> &);
+};
+// PATINDEX: the 1-based position of the first match, 0 when none, -1 when stopped.
+qint64 patternIndex(const QString &pattern, const QString &text, const std::function<bool()> &stop = {});
 
 // Conversions shared by the translator (constants) and the functions (rows).
 bool textToInteger(const QString &text, qint64 *out);

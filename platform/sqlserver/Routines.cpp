@@ -608,6 +608,7 @@ void Session::Impl::transaction(const Stmt &s)
             execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
             ownTransaction = true;
             savepoints.clear();
+            writtenDatabases.clear();
         }
         ++tranCount;
         return;

@@ -623,6 +623,9 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             rollbackAll();
     }
     currentBatch.reset();
+    // a KILL during the batch ends it as a broken connection, whatever its statement reported
+    if (killed)
+        firstError = SqlError(10054, 20, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"));
     // variables live for one batch
     vars.clear();
     dropTableVariables();

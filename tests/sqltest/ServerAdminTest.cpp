@@ -1,6 +1,7 @@
 // The server's administration through its public interface: a backup-change-restore round
-// trip checked by a content checksum of every table, KILL of an idle and of a busy session,
-// how passwords are kept, and the column types of OPENROWSET.
+// trip checked by a content checksum of every table, KILL of an idle and of a busy session
+// and of one long LIKE or PATINDEX call, how passwords are kept, and the column types of
+// OPENROWSET.
 
 #include "sqlserver/SqlServer.h"
 
@@ -36,6 +37,17 @@ QString cell(const Value &v)
     if (auto *s = std::get_if<QString>(&d))
         return u'\'' + *s + u'\'';
     return QString::fromLatin1(std::get<QByteArray>(d).toHex());
+}
+
+void waitUntilRunning(Session &admin, int spid)
+{
+    for (int i = 0; i < 500; ++i) {
+        const BatchResult w = admin.execute(QStringLiteral("exec sp_who %1").arg(spid));
+        if (!w.resultSets[0].rows.isEmpty() &&
+            std::get<QString>(w.resultSets[0].rows[0][2].data) == QLatin1String("runnable"))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // Every user table of the session's database with a checksum of its columns, types and rows.
@@ -144,14 +156,7 @@ TEST_F(ServerAdminTest, KilledSessionsFailAsBrokenConnections)
         }
     });
     const int spid = busy->spid();
-    // wait until it shows as running
-    for (int i = 0; i < 500; ++i) {
-        const BatchResult w = admin->execute(QStringLiteral("exec sp_who %1").arg(spid));
-        if (!w.resultSets[0].rows.isEmpty() &&
-            std::get<QString>(w.resultSets[0].rows[0][2].data) == QLatin1String("runnable"))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    waitUntilRunning(*admin, spid);
     admin->execute(QStringLiteral("kill %1").arg(spid));
     worker.join();
     EXPECT_TRUE(failed);
@@ -160,6 +165,34 @@ TEST_F(ServerAdminTest, KilledSessionsFailAsBrokenConnections)
         FAIL() << "a killed session ran a batch";
     } catch (const SqlError &e) {
         EXPECT_EQ(e.number(), 10054);
+    }
+}
+
+// One LIKE or PATINDEX call is a single step for SQLite, which checks a KILL only between its
+// steps: the matcher itself must notice. These calls take the text's length times the pattern's
+// (262,144 x 262,144 positions, far longer than any test run), so only a stop ends them.
+TEST_F(ServerAdminTest, KillStopsALongPatternMatch)
+{
+    const QString setup = QStringLiteral("declare @t varchar(max), @p varchar(max) set @t = 'a' set @p = '%a' "
+                                         "while len(@t) < 200000 select @t = @t + @t, @p = @p + @p "
+                                         "set @p = @p + '%b' ");
+    for (const QString &call : {QStringLiteral("select case when @t like @p then 1 else 0 end"),
+                                QStringLiteral("select patindex(@p + '%', @t)")}) {
+        SCOPED_TRACE(call.toStdString());
+        std::unique_ptr<Session> busy = server->connect(QString(), QString());
+        int failure = 0;
+        std::thread worker([&] {
+            try {
+                busy->execute(setup + call);
+            } catch (const SqlError &e) {
+                failure = e.number();
+            }
+        });
+        waitUntilRunning(*admin, busy->spid());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // into the match itself
+        admin->execute(QStringLiteral("kill %1").arg(busy->spid()));
+        worker.join();
+        EXPECT_EQ(failure, 10054);
     }
 }
 
