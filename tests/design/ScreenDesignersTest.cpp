@@ -2,7 +2,10 @@
 // loads and saves, their lists, the Enter key, and their openers.
 
 #include "AppFolder.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
 #include "IniFiles.h"
+#include "ModalHelpers.h"
 #include "design/MarkerField.h"
 #include "design/ScreenDesigners.h"
 #include "design/desghtm.h"
@@ -11,6 +14,7 @@
 #include "QuestionBox.h"
 
 #include "profile/PrivateProfile.h"
+#include "registry/Registry.h"
 #include "text/Cp936.h"
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -346,6 +351,40 @@ TEST_F(ScreenDesigners, OpenersPrepareTheScreenFileForTheDesignerOnly)
     EXPECT_TRUE(OpenWebDesigner(QStringLiteral("mf32790"), QStringLiteral("htm2"), nullptr));
     EXPECT_EQ(value(QStringLiteral("htm2"), "htm"), QStringLiteral("a"));
     EXPECT_EQ(runs, (QStringList{"tree dtmf32790 tree1", "web dtmf32790 htm2"}));
+}
+
+TEST_F(ScreenDesigners, AScreenOpenedAfterASaveTakesTheNewDateKeys)
+{
+    settings(QStringLiteral("[caip]\nc32790=员工档案\n"));
+    file(kScreen, QStringLiteral("[fileini]\nid=mf32790\n[date]\nsort=1\ntite=本月\n"));
+    save<desigtree>(QStringLiteral("tree"), [](desigtree &d) {
+        get<QComboBox>(d, desigtree::IDC_SORT)->setEditText(QStringLiteral("3")); // titled
+        get<QLineEdit>(d, desigtree::IDC_TITE)->setText(QStringLiteral("上月"));
+    });
+
+    // Any user who opens the screen next.
+    g_userName.clear();
+    std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
+    g_menuRights[ScreenMenuOf(32790) - 1][ScreenItemOf(32790)] = 1;
+    g_editionNo = 110;
+    g_uiBusy = false;
+    g_mdiClientRect = QRect(0, 0, 1000, 600);
+    // No database here: the panes' load errors are told and passed over.
+    messagesDuring([] {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.LoadFrame());
+        frame.resize(1100, 700);
+        frame.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(frame.routeCommand(32790));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(g_openScreenRequest.dateKind, QStringLiteral("3"));
+        EXPECT_EQ(g_openScreenRequest.dateTitle, QStringLiteral("上月"));
+    });
+    std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
+    g_openScreenRequest.clear();
+    registry::deleteTree(QStringLiteral("Software"));
 }
 
 TEST_F(ScreenDesigners, NobodyButTheDesignerGetsTheDialogs)
