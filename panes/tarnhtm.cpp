@@ -13,6 +13,7 @@
 #include "IniFiles.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "design/ScreenDesigners.h"
 #include "UiBusyGuard.h"
 #include "WebPageText.h"
 
@@ -21,8 +22,6 @@
 #include "browser/WebBrowser.h"
 #include "shell/Shell.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,28 +29,8 @@ namespace {
 const QString kInportNote = QStringLiteral("   指令有错误.");
 const QString kCliuseinfo = QStringLiteral("cliuseinfo");
 const QString kHtmEdit = QStringLiteral("htmedit");
-const QString kFileIni = QStringLiteral("fileini");
 
 constexpr int kInportKeys = 5;
-
-// The screen settings file as the designers prepare it: the template is copied only when the
-// file is missing; a file without [fileini] id gets the key and keeps everything else.
-void EnsureScreenSettingsFile(const QString &mainGridName)
-{
-    const QString base = QStringLiteral("dt") + mainGridName;
-    const QString file = IniFilePath(base);
-    if (!QFileInfo::exists(NativePath(file))) {
-        const QString target = NativePath(file);
-        if (QFile::copy(NativePath(IniFilePath(QStringLiteral("dtmodini"))), target))
-            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-    }
-    if (GetIniStringRaw(base, kFileIni, QStringLiteral("id"), QString()).isEmpty())
-        WriteIniString(base, kFileIni, QStringLiteral("id"), mainGridName);
-}
-
-// The web pane designer comes with the design tools; until then the command ends after the
-// screen settings file has been prepared.
-void ShowWebPaneDesigner(const QString &screenIni, const QString &section) {}
 
 } // namespace
 
@@ -252,6 +231,5 @@ void tarnhtm::OnPageSettings()
 {
     if (g_userName != DESIGNER_ACCOUNT || !m_frame)
         return;
-    EnsureScreenSettingsFile(m_frame->m_mainGridName);
-    ShowWebPaneDesigner(ScreenIni(), m_section);
+    OpenWebDesigner(m_frame->m_mainGridName, m_section, this);
 }

@@ -1,6 +1,7 @@
 #include "WebPaneFixture.h"
 
 #include "UiBusyGuard.h"
+#include "design/ScreenDesigners.h"
 
 namespace {
 
@@ -276,12 +277,18 @@ TEST_F(WebPaneCommands, PageSettingsPrepareTheScreenFileForTheDesignerOnly)
 {
     ini("dtmodini", "[fileini]\nid=\n[child]\nf1w=0.85\n");
     tarnhtm *w = openWith("");
+    QStringList runs;
+    SetWebDesignerRun([&runs](const QString &file, const QString &section, QWidget *) {
+        runs << file + "/" + section;
+    });
     QFile::remove(inifo("dtmf32773.ini"));
     w->onCommand(ID_DESIGN_WEB);
     EXPECT_FALSE(QFile::exists(inifo("dtmf32773.ini"))) << "not the designer";
+    EXPECT_TRUE(runs.isEmpty());
 
     g_userName = DESIGNER_ACCOUNT;
     w->onCommand(ID_DESIGN_WEB);
+    EXPECT_EQ(runs, QStringList{"dtmf32773/htm1"});
     EXPECT_EQ(GetIniString("dtmf32773", "child", "f1w", QString()), "0.85");
     EXPECT_EQ(GetIniString("dtmf32773", "fileini", "id", QString()), "mf32773");
 
@@ -291,6 +298,7 @@ TEST_F(WebPaneCommands, PageSettingsPrepareTheScreenFileForTheDesignerOnly)
     EXPECT_EQ(GetIniString("dtmf32773", "htm1", "htm", QString()), "x.htm");
     EXPECT_EQ(GetIniString("dtmf32773", "fileini", "id", QString()), "mf32773");
     EXPECT_TRUE(GetIniString("dtmf32773", "child", "f1w", QString()).isEmpty());
+    SetWebDesignerRun(nullptr);
 }
 
 } // namespace
