@@ -138,17 +138,20 @@ public:
 
     // ---- operations that the load steps, the action engine and the cell handlers fill ----
 
-    // Source step, then the arrange step.
-    virtual bool LoadFormSource() { return true; }
+    // The load steps (GridFormLoad.cpp). Each does nothing and returns true while the busy
+    // state is set (the load is dropped) and runs the next step when it succeeded.
+    // Source step, then the arrange step; false when the source text failed.
+    virtual bool LoadFormSource();
     // Action "startmsg", arrange step, then the show step; false when either failed.
-    virtual bool ArrangeFormData() { return true; }
+    virtual bool ArrangeFormData();
     // Show step: the query bound to the data control and the grid; false when the designer's
-    // test run failed.
-    virtual bool OpenRecordSource() { return true; }
-    // FA_REQUERY: requery keeping the current row, format, sort, row-changed notice.
-    virtual void RequeryRecordSource() {}
+    // test run failed or the data control could not open the query (the rows stay).
+    virtual bool OpenRecordSource();
+    // FA_REQUERY: requery keeping the current row, format, sort, row-changed notice; a
+    // requery that fails is reported and leaves the rows as they were.
+    virtual void RequeryRecordSource();
     // FA_RESYNC: the current row read again; the row-changed notice when that worked.
-    virtual void ResyncCurrentRow() {}
+    virtual void ResyncCurrentRow();
     // FA_CELL_PICKED: the picked text into the current cell, then the action "list".
     virtual void OnCellPicked(const QString &text);
     // FA_TAKE_RECORD: the sender's current row into the pf slots and the message text. The
@@ -162,7 +165,7 @@ public:
     // pane's state and its frame's (FormMacros).
     virtual QString ExpandFormMacros(const QString &text);
     // The column table rebuilt and applied to the grid's columns.
-    virtual void FormatGrid() {}
+    virtual void FormatGrid();
     // The bound Recordset's Sort from [format] sosort and m_sortDir; nothing while blank or
     // unbound, and a sort the rows refuse is ignored.
     virtual void ApplySort();
@@ -261,6 +264,9 @@ protected:
     void OnTabClick(int index);
 
 private:
+    // The pane's macros over a step's text; false (text left unexpanded) when the current
+    // row could not be read.
+    bool ExpandStepText(const QString &text, QString *expanded);
     // Steps 2 to 13 of an action, under a busy state that the caller holds.
     bool RunActionSteps(const QString &word);
     void SelectPage(int page);

@@ -36,13 +36,8 @@ long peakKiB()
     return u.ru_maxrss;
 }
 
-struct Measure
-{
-    double peakMiB = -1; // above the child's start
-    double heldMiB = -1; // still resident when the work is done, its result alive
-};
+} // namespace
 
-// Runs `work` in a child process; `work` returns when its result is built and still held.
 Measure inChild(const std::function<void()> &work)
 {
     int fds[2];
@@ -70,6 +65,8 @@ Measure inChild(const std::function<void()> &work)
     waitpid(pid, nullptr, 0);
     return m;
 }
+
+namespace {
 
 std::shared_ptr<ado::Connection> openConnection()
 {

@@ -6,5 +6,16 @@
 
 #include <QString>
 
+#include <functional>
+
+struct Measure
+{
+    double peakMiB = -1; // above the child's start
+    double heldMiB = -1; // still resident when the work is done, its result alive
+};
+
+// Runs `work` in a child process; `work` returns when its result is built and still held.
+Measure inChild(const std::function<void()> &work);
+
 // Prints the figures. `databaseFile` is the SQLite file that holds `select`'s table.
 void runMemoryCase(const QString &databaseFile, const char *select);

@@ -2,13 +2,15 @@
 // against the same SELECT run by SQLite directly on the same file; and the share of a
 // statement's time that its translation takes; and the same rows opened as an ADO Recordset,
 // with its Sort and Filter, and the Recordset's memory against the raw data (MemoryCase.cpp);
-// and those rows bound to a DataGrid (DataGridCase.cpp).
+// and those rows bound to a DataGrid (DataGridCase.cpp); and a grid pane's show step over
+// them (PaneCase.cpp).
 //
 // Usage: grid_load [rows]
 
 #include "sqlserver/SqlServer.h"
 
 #include "DataGridCase.h"
+#include "PaneCase.h"
 #include "MemoryCase.h"
 
 #include "ado/Connection.h"
@@ -194,5 +196,6 @@ int main(int argc, char **argv)
                 " translation %.1f us (%.0f%%)\n", freshUs, parseUs + translateUs,
                 100.0 * (parseUs + translateUs) / freshUs);
     runDataGridCase(rs);
+    runPaneCase(kSelect);
     return 0;
 }

@@ -84,9 +84,11 @@ TEST_P(GridPaneStart, FromItsSettingsFiles)
     EXPECT_EQ(p->m_arrangeName, QLatin1String(c.arrangeName));
     EXPECT_EQ(p->m_grid->RecordSelectors(), c.recordSelectors);
     EXPECT_EQ(p->m_tabCtrl->count(), c.tabs);
-    EXPECT_FALSE(p->m_recordset);
-    EXPECT_TRUE(p->m_empty);
-    EXPECT_TRUE(p->m_editable.isEmpty());
+    // Every start code of these cases ends in the show step, which binds the rows of blank.
+    const bool loaded = !c.received.isEmpty();
+    EXPECT_EQ(bool(p->m_recordset), loaded);
+    EXPECT_EQ(p->m_empty, !loaded);
+    EXPECT_EQ(p->m_editable, loaded ? QStringLiteral("1") : QString());
     EXPECT_EQ(p->m_tab, QStringLiteral("0"));
     // Without a [grid] popucaip key the pop-up menu is empty.
     for (const QString &caption : p->m_popupCaptions)
