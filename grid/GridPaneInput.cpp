@@ -118,6 +118,15 @@ void GridFormPane::OnAfterColEdit(int colIndex)
 {
     if (!m_recordset)
         return;
+    // A cell that was left as it was (a cell button's editor, or nothing typed) holds no
+    // edit: nothing to save, and "afteredit" is for saved edits.
+    try {
+        if (m_recordset->EditMode() == ado::adEditNone
+            && !(m_recordset->Status() & (ado::adRecModified | ado::adRecNew)))
+            return;
+    } catch (const ado::Error &) {
+        return; // no current row
+    }
     const bool mayWrite = m_editable == QLatin1String("1") && !m_blank
                           && IniNumber(ColumnLock(colIndex)) != 1 && !RowLockedByDotclik();
     const auto undo = [this] {

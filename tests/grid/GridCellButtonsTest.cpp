@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         GridInputTest::SetUp();
+        m_formatBase = QStringLiteral("button1=1\nbutton3=1\nbutton4=1\nbutton5=1\n");
         SetActionChooser(&chooser);
     }
     void TearDown() override
@@ -48,7 +49,6 @@ protected:
     // The cell made current and its button pressed.
     void pressButtonOf(int row, int col, Qt::KeyboardModifiers mods = {})
     {
-        grid->Columns().Item(col).setButton(true);
         clickCell(row, col);
         pressCellButton(mods);
     }
@@ -245,12 +245,11 @@ TEST_F(CellButtons, APickWhereTheCellMayNotBeWrittenStillRunsListUnlessTheRowIsL
         const char *name;
         QString lines;
         int row;
-        bool readOnly;
         QString listed; // owner of row 3 afterwards
     } cases[] = {
-        {"read-only grid", QString(), 0, true, "listed"},
-        {"lock<i> 1", QStringLiteral("lock1=1\n"), 0, false, "listed"},
-        {"dotclik null: no action", QStringLiteral("dotclik=owner\n"), 1, false, "o3"},
+        {"read-only grid", QStringLiteral("[grid]\nreadonly=yes\n"), 0, "listed"},
+        {"lock<i> 1", QStringLiteral("lock1=1\n"), 0, "listed"},
+        {"dotclik null: no action", QStringLiteral("dotclik=owner\n"), 1, "o3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,8 +257,6 @@ TEST_F(CellButtons, APickWhereTheCellMayNotBeWrittenStillRunsListUnlessTheRowIsL
         settings(c.lines + QStringLiteral(
                      "[order]\nlisttext1=update gin set owner=N'listed' where k=3\n"));
         show();
-        if (c.readOnly)
-            p->m_editable = QStringLiteral("0");
         clickCell(c.row, 1);
         const QString before = cellText(c.row, 1);
         PostFormAction(p, FA_CELL_PICKED, QStringLiteral("new"));

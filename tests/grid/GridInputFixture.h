@@ -1,7 +1,7 @@
 #pragma once
-// A grid pane of a real child frame bound to the rows of table gin on the embedded server,
-// driven by QTest keys and mouse on its DataGrid. The pane's form settings file is
-// mf3277301; each test adds the keys it needs with settings().
+// A grid pane of a real child frame showing the rows of table gin on the embedded server
+// through its show step, driven by QTest keys and mouse on its DataGrid. The pane's form
+// settings file is mf3277301; each test adds the keys it needs with settings().
 
 #include "GridPaneFixture.h"
 
@@ -32,7 +32,7 @@ protected:
         exec(QStringLiteral("insert gin values(1, N'b', null, null, null, N'o1') "
                             "insert gin values(2, N'c', N'√', null, null, null) "
                             "insert gin values(3, N'a', null, null, null, N'o3')"));
-        settings(QString());
+        ini(kForm, QStringLiteral("[format]\nstartmsg=0\n"));
         open(0);
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
         p = pane(1);
@@ -46,27 +46,24 @@ protected:
         GridPaneTest::TearDown();
     }
 
-    // The pane's settings file: no start code, plus the given lines.
-    void settings(const QString &lines)
-    {
-        ini(kForm, QStringLiteral("[format]\nstartmsg=0\n") + lines);
-    }
+    // The pane's settings file: no start code, plus the given lines (the show step's query
+    // goes in when the rows are shown).
+    void settings(const QString &lines) { m_lines = lines; }
 
-    // The grid bound to the rows of the query as the show step leaves it: the Recordset of
-    // the data control, the column table from its fields, editable.
+    // The show step (FA_SHOW) over the rows of the query.
     void show(const QString &query = QStringLiteral("select * from gin order by k"))
     {
-        bind(p, query);
-        grid->setDataSource(p->m_dataControl);
-        p->m_editable = QStringLiteral("1");
-        p->m_sortDir = QStringLiteral("asc");
-        const auto &fields = p->m_recordset->Fields();
-        for (int i = 0; i < fields.Count(); ++i) {
-            p->m_columns[i].fieldName = fields.Item(i).Name();
-            p->m_columns[i].type = int(fields.Item(i).Type());
-            p->m_columns[i].width = 60;
-        }
+        QString text = QStringLiteral("[format]\nstartmsg=0\n") + m_formatBase + m_lines;
+        const QString fil = QStringLiteral("fil=") + query + u'\n';
+        const qsizetype order = text.indexOf(QStringLiteral("[order]\n"));
+        if (order >= 0)
+            text.insert(order + 8, fil);
+        else
+            text += QStringLiteral("\n[order]\n") + fil;
+        ini(kForm, text);
+        PostFormAction(p, FA_SHOW);
         settle();
+        ASSERT_TRUE(p->m_recordset);
     }
 
     QPoint cellCenter(int row, int col) const
@@ -134,6 +131,8 @@ protected:
     }
 
     QString m_loggedInBefore;
+    QString m_lines;
+    QString m_formatBase; // [format] lines of every show
     GridFormPane *p = nullptr;
     datagrid::DataGrid *grid = nullptr;
 };

@@ -20,11 +20,15 @@ TEST_F(GridPaneInput, AnEditIsSavedWhenTheCellIsLeftAndThenAfteredit)
     settings(QStringLiteral("[order]\nafteredittext1=update gin set owner=N'edited' where k=2\n"));
     show();
     clickCell(0, 1);
-    type(QStringLiteral("xy"));
-    key(Qt::Key_Return); // Enter leaves the cell like the Right arrow
-    EXPECT_EQ(dbText(QStringLiteral("select name from gin where k=1")), QStringLiteral("xy"));
-    EXPECT_EQ(dbText(QStringLiteral("select owner from gin where k=2")), QStringLiteral("edited"));
+    key(Qt::Key_Return); // Enter moves on like the Right arrow
     EXPECT_EQ(grid->Col(), 2);
+    clickCell(0, 1);
+    type(QStringLiteral("xy"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(dbText(QStringLiteral("select name from gin where k=1")), QStringLiteral("xy"));
+    // "afteredit" ran, and its follow-up (FA_LOAD by default) loaded the pane again.
+    EXPECT_EQ(dbText(QStringLiteral("select owner from gin where k=2")), QStringLiteral("edited"));
+    EXPECT_EQ(log1.entries.count(QString::number(FA_LOAD)), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_FALSE(g_uiBusy);
 }
@@ -53,18 +57,20 @@ TEST_F(GridPaneInput, EditsThatMayNotBeStoredAreUndone)
         const char *name;
         QString lines;
         int row;
-        bool readOnly;
+        bool lockLater;
     } cases[] = {
         {"lock<i> 1", "lock1=1\n", 0, false},
+        {"lock<i> 1 set after the grid was formatted", "", 0, true},
         {"dotclik field null in the row", "dotclik=owner\n", 1, false},
-        {"read-only grid", "", 0, true},
+        {"read-only grid", "[grid]\nreadonly=yes\n", 0, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         settings(c.lines);
         show();
-        if (c.readOnly)
-            p->m_editable = QStringLiteral("0");
+        if (c.lockLater)
+            WriteIniString(kForm, QStringLiteral("format"), QStringLiteral("lock1"),
+                           QStringLiteral("1"));
         const QString before = cellText(c.row, 1);
         clickCell(c.row, 1);
         type(QStringLiteral("q"));
@@ -161,6 +167,7 @@ TEST_F(HeaderClicks, NosortNoKeepsTheOrderButAltByAdminStillHides)
     clickHeader(2, Qt::AltModifier);
     EXPECT_EQ(format(QStringLiteral("fh2")), QStringLiteral("1"));
     EXPECT_EQ(p->m_columns[2].forcedHidden, 1);
+    EXPECT_FALSE(grid->Columns().Item(2).Visible());
 }
 
 TEST_F(HeaderClicks, AltClickByAnotherUserSorts)
@@ -188,14 +195,15 @@ TEST_F(HeaderClicks, ResizingStoresEveryWidth)
         EXPECT_EQ(format(QStringLiteral("with%1").arg(i)), QString::number(width)) << i;
         EXPECT_EQ(p->m_columns[i].width, width) << i;
     }
-    EXPECT_GT(grid->Columns().Item(1).Width(), 60);
+    EXPECT_GT(grid->Columns().Item(1).Width(), 80);
 }
 
 TEST_F(HeaderClicks, F8NeverReachesTheGridAndCtrlF8ShowsAllForAdminOnly)
 {
     settings(QStringLiteral("hi1=0\nfh2=1\n"));
     show();
-    grid->Columns().Item(1).setVisible(false);
+    ASSERT_FALSE(grid->Columns().Item(1).Visible());
+    ASSERT_FALSE(grid->Columns().Item(2).Visible());
     QList<int> keys; // the keys the grid saw
     QObject::connect(grid, &datagrid::DataGrid::KeyDown, grid,
                      [&keys](int *code, int) { keys << *code; });
@@ -211,9 +219,10 @@ TEST_F(HeaderClicks, F8NeverReachesTheGridAndCtrlF8ShowsAllForAdminOnly)
     EXPECT_FALSE(grid->Columns().Item(1).Visible());
     key(Qt::Key_F8, Qt::ControlModifier);
     EXPECT_TRUE(grid->Columns().Item(1).Visible());
+    EXPECT_TRUE(grid->Columns().Item(2).Visible());
     EXPECT_EQ(format(QStringLiteral("hi1")), QString());
     EXPECT_EQ(format(QStringLiteral("fh2")), QString());
-    EXPECT_EQ(int(grid->Columns().Item(1).Width()), 60);
+    EXPECT_EQ(int(grid->Columns().Item(1).Width()), p->m_columns[1].width);
     key(Qt::Key_Escape);
     EXPECT_FALSE(keys.contains(119));
     EXPECT_FALSE(keys.contains(27));
@@ -265,8 +274,7 @@ TEST_F(WheelAndMarks, ACheckMarkIsSetClearedAndAFailingOnePutBack)
 {
     settings(QStringLiteral("rh2=1\n"));
     show();
-    p->m_columns[2].checkMark = 1;
-    p->m_dirtyCount = 0;
+    EXPECT_EQ(p->m_dirtyCount, 0);
     clickCell(0, 2);
     EXPECT_EQ(cellText(0, 2), QStringLiteral("√"));
     EXPECT_EQ(dbText(QStringLiteral("select flag from gin where k=1")), QStringLiteral("√"));
@@ -290,9 +298,8 @@ TEST_F(WheelAndMarks, ACheckMarkIsSetClearedAndAFailingOnePutBack)
 
 TEST_F(WheelAndMarks, CheckMarksRefusedOnALockedRowOrWhileBlank)
 {
-    settings(QStringLiteral("dotclik=owner\n"));
+    settings(QStringLiteral("dotclik=owner\nrh2=1\n"));
     show();
-    p->m_columns[2].checkMark = 1;
     clickCell(1, 2); // owner is null
     EXPECT_EQ(dbText(QStringLiteral("select flag from gin where k=2")), QStringLiteral("√"));
     p->m_blank = true;
