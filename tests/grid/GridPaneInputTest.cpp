@@ -270,6 +270,18 @@ TEST_F(WheelAndMarks, TheWheelMovesOneRowAndStopsAtTheEnds)
     EXPECT_EQ(notices(), 0);
 }
 
+TEST_F(WheelAndMarks, AClickOnAnotherRowGivesTheRowNotice)
+{
+    settings(QStringLiteral("[message]\nsemsg=1\n"));
+    show();
+    clickCell(0, 1);
+    log1.entries.clear();
+    clickCell(0, 0); // the same row
+    EXPECT_EQ(notices(), 0);
+    clickCell(2, 0);
+    EXPECT_EQ(notices(), 1);
+}
+
 TEST_F(WheelAndMarks, ACheckMarkIsSetClearedAndAFailingOnePutBack)
 {
     settings(QStringLiteral("rh2=1\n"));
