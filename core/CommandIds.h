@@ -88,6 +88,7 @@ constexpr int ID_FORM_RELOAD = 32890;
 constexpr int ID_FORM_HIDE_COLUMN = 32891;
 constexpr int ID_FORM_SHOW_COLUMN = 32892;
 constexpr int ID_FORM_SHOW_ALL_COLUMNS = 32893;
+constexpr int ID_FORM_CARDREPORT = 32956;
 
 // The ids that may have a button on the configurable toolbar 342.
 constexpr int ID_MAIN_TOOL_FIRST = 32773;

@@ -14,6 +14,7 @@
 #include "MessageBox.h"
 #include "Openers.h"
 #include "QuestionBox.h"
+#include "grid/pagset.h"
 
 #include "ado/Connection.h"
 #include "ado/Command.h"
@@ -44,20 +45,6 @@ const QString kDefaultConfigWarning =
     QStringLiteral("警告！将清除本机上的全部设定且不可恢复。要继续吗?");
 const QString kPrintSetupTitle = QStringLiteral("打印设置");
 const QString kOk = QStringLiteral("确定");
-const QString kParamsCaption = QStringLiteral("参数设置");
-const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
-
-// The print and format settings dialog (pagset) as the main frame opens it: mode 0, no
-// owning pane, entries 0 and 1 of its parameters empty, so that it edits only the
-// program-wide settings of cliuseinfo.ini. The dialog comes with the grid forms; until then
-// this says so.
-void RunPagsetPlaceholder(int openMode, QWidget *owner, const QString (&params)[10])
-{
-    Q_UNUSED(openMode);
-    Q_UNUSED(owner);
-    Q_UNUSED(params);
-    AfxMessageBox(kNotYetAvailable.arg(kParamsCaption));
-}
 
 // Qt's print dialog as a printer set-up. Its page-range group (with the page-set choice)
 // shows on the options page whatever the range options say, so it is hidden each time the
@@ -143,10 +130,12 @@ void CMainFrame::OnRightsTable()
 
 void CMainFrame::OnFormParamsMain()
 {
-    QString params[10];
-    params[0].clear();
-    params[1].clear();
-    RunPagsetPlaceholder(0, nullptr, params);
+    // Mode 0, no owning pane, entries 0 and 1 of its parameters empty: only the program-wide
+    // settings of cliuseinfo.ini are edited, and nothing is posted after the save.
+    pagset dialog(this);
+    dialog.m_openMode = 0;
+    dialog.m_owner = nullptr;
+    dialog.exec();
 }
 
 bool CMainFrame::OnClose()

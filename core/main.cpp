@@ -4,8 +4,17 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <unistd.h>
+
 int main(int argc, char *argv[])
 {
+    // Chromium, the web panes' browser, ends the process when its sandbox is asked to run for
+    // root; for root it runs without one rather than end the program at the first web pane.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web panes' browser shares its OpenGL contexts with the widgets; Qt WebEngine needs
+    // to know before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(CMainFrame::APPLICATION_TITLE);
 

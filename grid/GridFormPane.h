@@ -31,6 +31,7 @@ class QMenu;
 class QTabBar;
 class datectrl;
 class gridlist;
+class Sreportfrm;
 
 namespace ado {
 class Recordset;
@@ -128,8 +129,8 @@ public:
     virtual void OpenInsertForm() {}
     // The pop-up tree beside the cursor (entry 28).
     virtual void ShowPopupTree() {}
-    // The grid report's preview (entry 29, also command 32859).
-    virtual void PreviewPrint() {}
+    // The grid report's preview (entry 29, also command 32859): PrintGrid(2).
+    virtual void PreviewPrint();
     // [system] help of cliuseinfo opened with the shell (entry 30).
     virtual void OpenHelpPage();
     // Stores the parent child frame in m_frame and its main grid name in m_name; returns the
@@ -207,6 +208,18 @@ public:
     // The pick list of the cell buttons, made at the first use; the last calendar opened.
     gridlist *m_pickList = nullptr;
     QPointer<datectrl> m_calendar;
+
+    // ---- print, export, card report and print settings (GridPrintCommands.cpp) ---------
+    // The grid report through a new report frame: 1 print, 2 preview, 3 workbook export.
+    void PrintGrid(int mode);
+    // The card report over the rows of [format] reportsource, in a new report frame.
+    void OnCardReport();
+    // The print settings dialog for this pane: mode 3 with the grid's selected column, else 2.
+    void OnFormParams();
+    // The commands 32854, 32858, 32859, 32883 and 32956; false for any other id.
+    bool OnPrintCommand(int id);
+    bool UpdatePrintCommand(int id, CommandState &state);
+    QPointer<Sreportfrm> m_reportFrame; // the last report frame this pane made
 
     // Test switch: when set, CanCloseForm answers with its result.
     std::function<bool()> m_closeCheckForTest;

@@ -90,6 +90,8 @@ bool GridFormPane::IsCommandEnabled(const QString &word) const
 
 void GridFormPane::updateCommand(int id, CommandState &state)
 {
+    if (UpdatePrintCommand(id, state))
+        return;
     if (id >= ID_POPUP_FIRST && id <= ID_POPUP_LAST) {
         state.enabled = true;
         state.handled = true;
@@ -111,6 +113,8 @@ void GridFormPane::updateCommand(int id, CommandState &state)
 
 bool GridFormPane::onCommand(int id)
 {
+    if (OnPrintCommand(id))
+        return true;
     if (id >= ID_POPUP_FIRST && id <= ID_POPUP_LAST) {
         (this->*kPopupOperations[id - ID_POPUP_FIRST])();
         return true;

@@ -21,15 +21,6 @@ namespace {
 const QString LIST_ERROR = QStringLiteral("数据库异常，请检查后重试");
 const QString SERVER_DATE_SQL = QStringLiteral("select getdate() as maxdate ");
 
-// The platform's date conversion of a text: the date part, with '-' or '/' between its parts.
-QDate textToDate(const QString &text)
-{
-    QString t = text.trimmed();
-    t = t.left(t.indexOf(u' ') < 0 ? t.size() : t.indexOf(u' '));
-    t.replace(u'/', u'-');
-    return QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-}
-
 // The server's date; an invalid date when it cannot be asked (reported).
 QDate serverDate()
 {
@@ -88,9 +79,17 @@ void comsele::OnInitDialog()
     m_prompt->setText(m_caption);
 }
 
+QDate comsele::TextToDate(const QString &text)
+{
+    QString t = text.trimmed();
+    t = t.left(t.indexOf(u' ') < 0 ? t.size() : t.indexOf(u' '));
+    t.replace(u'/', u'-');
+    return QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+}
+
 QDate comsele::StartDate(const QString &startText)
 {
-    const QDate start = textToDate(startText);
+    const QDate start = TextToDate(startText);
     return start.isValid() ? start : QDate(2013, 1, 1);
 }
 

@@ -48,6 +48,9 @@ public:
     // parts, with or without leading zeros or a time part. "0", an empty text (no row 77) and
     // a text that is no date stand for 2013/01/01.
     static QDate StartDate(const QString &startText);
+    // The platform's date conversion of a text, as the start text is read: the date part,
+    // with '-' or '/' between its parts; an invalid date for a text that is no date.
+    static QDate TextToDate(const QString &text);
 
 private:
     void fillFromQuery();

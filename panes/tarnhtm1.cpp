@@ -1,3 +1,3 @@
 #include "tarnhtm1.h"
 
-tarnhtm1::tarnhtm1(QWidget *parent) : tarnhtm(parent) {}
+tarnhtm1::tarnhtm1(QWidget *parent) : tarnhtm(QStringLiteral("htm2"), parent) {}

@@ -1,5 +1,5 @@
 #pragma once
-// The second web pane.
+// The second web pane of a screen: the web pane with the settings of section htm2.
 
 #include "tarnhtm.h"
 

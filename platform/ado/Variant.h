@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "numeric/Decimal.h"
+
 #include <variant>
 
 namespace ado {
@@ -70,20 +72,9 @@ bool isNumberType(DataType t);    // integers, exact numerics, adSingle, adDoubl
 bool isDateType(DataType t);
 bool isLongType(DataType t);      // text, ntext, image and the (max) types
 
-// An exact decimal: units / 10^scale (covers decimal(38, s) and currency).
-struct Decimal
-{
-    __int128 units = 0;
-    int scale = 0;
-
-    QString toString() const; // always `scale` digits after the point: "3.50", "-0.5"
-    double toDouble() const;
-    Decimal rescaled(int newScale) const; // rounds half away from zero when shortening
-    static bool parse(const QString &text, Decimal *out); // "12.345", "-1", " 7 "
-    static Decimal fromDouble(double d, int scale);
-    static int compare(const Decimal &a, const Decimal &b);
-    friend bool operator==(const Decimal &a, const Decimal &b) { return compare(a, b) == 0; }
-};
+// An exact decimal: units / 10^scale (covers decimal(38, s) and currency); the embedded
+// server's own type, so no digit is lost on the way.
+using Decimal = numeric::Decimal;
 
 // A date and time as VT_DATE holds it: a calendar date and a time of day, without a zone.
 struct Timestamp

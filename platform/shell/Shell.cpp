@@ -94,6 +94,23 @@ bool startHidden(const QString &commandLine)
     return p.startDetached();
 }
 
+bool startProgram(const QString &program, const QStringList &arguments)
+{
+    QString path = program.trimmed();
+    path.replace(u'\\', u'/');
+    if (path.isEmpty())
+        return false;
+    if (runner())
+        return runner()(path, arguments);
+    QProcess p;
+    p.setProgram(path);
+    p.setArguments(arguments);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
+}
+
 void setRunner(Runner r)
 {
     runner() = std::move(r);

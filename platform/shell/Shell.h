@@ -35,7 +35,11 @@ bool startHidden(const QString &commandLine);
 // True when the command (without a leading "Cmd.exe /C") is one of the skipped ones above.
 bool isNoOpCommand(const QString &commandLine);
 
-// The starter of hidden commands can be replaced (tests record the calls).
+// Starts program (a path, '\\' allowed) with the arguments as they are, each one argument,
+// without a shell, and does not wait. False when it could not be started.
+bool startProgram(const QString &program, const QStringList &arguments);
+
+// The starter of hidden commands and programs can be replaced (tests record the calls).
 using Runner = std::function<bool(const QString &program, const QStringList &arguments)>;
 void setRunner(Runner runner); // an empty function restores the real detached start
 

@@ -66,6 +66,11 @@ struct Expr
     bool star = false;
     bool hasOperand = false; // simple CASE
     ExprP elseExpr;
+    // Func with OVER (...): ROW_NUMBER() OVER (PARTITION BY ... ORDER BY ...)
+    bool over = false;
+    std::vector<ExprP> partition;
+    std::vector<ExprP> overOrder;
+    std::vector<bool> overDesc;
     int paramIndex = 0;
     int pos = 0; // offset in the batch, for messages
     int depth = 1; // of the tree below, this node included
@@ -109,6 +114,7 @@ struct SelectCore
     bool distinct = false;
     ExprP top;
     bool topPercent = false;
+    bool topWithTies = false;
     std::vector<SelectItem> items;
     ObjectName into;
     std::vector<TableRefP> from; // comma-separated entries
@@ -120,7 +126,7 @@ struct SelectCore
 struct Query
 {
     std::vector<SelectCore> cores;
-    std::vector<QString> setOps; // between cores: "UNION", "UNION ALL"
+    std::vector<QString> setOps; // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
     std::vector<OrderItem> orderBy;
 };
 
@@ -199,6 +205,7 @@ struct Stmt
         DeallocateCursor,
         CreateDatabase,
         DropDatabase,
+        TryCatch,      // body: the TRY statements; elseStmt: the CATCH block
     };
     Kind kind = Empty;
     int line = 1;
@@ -265,6 +272,8 @@ struct Stmt
         bool output = false;
     };
     std::vector<Param> params;
+    bool isFunction = false; // CREATE FUNCTION: a scalar user function (kind FN)
+    TypeInfo returnType;
     ObjectName table;     // trigger's table
     QStringList events;   // INSERT, UPDATE, DELETE
     QString bodyText;     // the definition's source text

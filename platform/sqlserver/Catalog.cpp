@@ -219,21 +219,73 @@ void Catalog::save(const TableMeta &t)
 
 qint64 Catalog::identityCurrent(const TableMeta &t)
 {
-    SqlStmt q(m_db, QStringLiteral("SELECT ident_current FROM %1.__tsql_tables WHERE sqlname = ?1")
-                        .arg(quoteId(t.db)));
-    q.bind(1, t.sqlName);
-    if (q.step())
-        return q.integer(0);
+    qint64 current, step;
+    if (identityState(t.db, t.sqlName, &current, &step))
+        return current;
     return t.identitySeed - t.identityStep;
 }
 
 void Catalog::setIdentityCurrent(const TableMeta &t, qint64 v)
 {
-    SqlStmt q(m_db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1")
-                        .arg(quoteId(t.db)));
-    q.bind(1, t.sqlName);
-    q.bind(2, v);
-    q.step();
+    storeIdentity(t.db, t.sqlName, v);
+}
+
+void Catalog::bumpVersion()
+{
+    // a schema change of the file that other connections' version checks see
+    execSql(m_db, QStringLiteral("DROP VIEW IF EXISTS db.__tsql_bump; CREATE VIEW db.__tsql_bump AS SELECT 1"));
+}
+
+bool Catalog::identityState(const QString &db, const QString &sqlName, qint64 *current, qint64 *step)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT ident_current, ident_step FROM %1.__tsql_tables WHERE sqlname = ?1")
+                        .arg(quoteId(db)));
+    q.bind(1, sqlName);
+    if (!q.step())
+        return false;
+    *current = q.integer(0);
+    *step = q.integer(1);
+    return true;
+}
+
+void Catalog::storeIdentity(const QString &db, const QString &sqlName, qint64 v)
+{
+    SqlStmt u(m_db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1").arg(quoteId(db)));
+    u.bind(1, sqlName);
+    u.bind(2, v);
+    u.step();
+}
+
+void Catalog::raiseIdentity(const QString &db, const QString &sqlName, qint64 atLeast)
+{
+    SqlStmt u(m_db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = max(ident_current, ?2) WHERE sqlname = ?1")
+                        .arg(quoteId(db)));
+    u.bind(1, sqlName);
+    u.bind(2, atLeast);
+    u.step();
+}
+
+qint64 Catalog::tableNumber(const QString &db, const QString &sqlName)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT rowid FROM %1.__tsql_tables WHERE sqlname = ?1").arg(quoteId(db)));
+    q.bind(1, sqlName);
+    return q.step() ? q.integer(0) : 0;
+}
+
+QVector<Catalog::TableEntry> Catalog::tables(const QString &db)
+{
+    QVector<TableEntry> out;
+    SqlStmt q(m_db, QStringLiteral("SELECT name, schema, rowid FROM %1.__tsql_tables ORDER BY rowid").arg(quoteId(db)));
+    while (q.step())
+        out << TableEntry{q.text(0), q.text(1), q.integer(2)};
+    return out;
+}
+
+bool Catalog::constraintExists(const QString &db, const QString &name)
+{
+    SqlStmt q(m_db, QStringLiteral("SELECT 1 FROM %1.__tsql_constraints WHERE name = ?1").arg(quoteId(db)));
+    q.bind(1, name);
+    return q.step();
 }
 
 QStringList Catalog::tableNames(const QString &db)

@@ -97,10 +97,28 @@ public:
     qint64 generation() const { return m_generation; }
     // Forgets what it read when another connection changed a schema since.
     void checkVersion();
+    // Lets other connections see a changed view, procedure or trigger.
+    void bumpVersion();
 
     // Identity: the last value given (or seed - step before the first).
     qint64 identityCurrent(const TableMeta &t);
     void setIdentityCurrent(const TableMeta &t, qint64 v);
+    // The same by SQLite schema and table name: the counter and step (false when no such
+    // table), the counter written, the counter raised to at least v.
+    bool identityState(const QString &db, const QString &sqlName, qint64 *current, qint64 *step);
+    void storeIdentity(const QString &db, const QString &sqlName, qint64 v);
+    void raiseIdentity(const QString &db, const QString &sqlName, qint64 atLeast);
+
+    // A table's number in its schema (0 when there is none), and every table with its number.
+    qint64 tableNumber(const QString &db, const QString &sqlName);
+    struct TableEntry
+    {
+        QString name, schema;
+        qint64 number;
+    };
+    QVector<TableEntry> tables(const QString &db = QStringLiteral("db"));
+    // True when a constraint of that name exists in the schema.
+    bool constraintExists(const QString &db, const QString &name);
 
     // Views, procedures and triggers (in the current database, or temp for #procedures).
     std::optional<ObjectMeta> findObject(const QString &schema, const QString &name);

@@ -1,4 +1,4 @@
-#include "Compiler.h"
+#include "CompilerSupport.h"
 
 #include "Functions.h"
 #include "Values.h"
@@ -8,258 +8,14 @@
 
 namespace sqlserver {
 
-namespace {
 
-QString q(const QString &id) { return quoteId(id); }
-
-QString pow10Sql(int n)
-{
-    QString s = QStringLiteral("1");
-    for (int i = 0; i < n; ++i)
-        s += u'0';
-    return s;
-}
-
-int intPrecision(SqlType t)
-{
-    switch (t) {
-    case SqlType::Bit: return 1;
-    case SqlType::TinyInt: return 3;
-    case SqlType::SmallInt: return 5;
-    case SqlType::Int: return 10;
-    case SqlType::BigInt: return 19;
-    default: return 10;
-    }
-}
-
-// precision and scale of an operand in decimal arithmetic
-void decimalShape(const TypeInfo &t, int *p, int *s)
-{
-    if (isExactType(t.type)) {
-        *p = t.precision;
-        *s = t.scale;
-    } else {
-        *p = t.type == SqlType::Int && t.precision >= 1 && t.precision <= 10 ? t.precision
-                                                                            : intPrecision(t.type);
-        *s = 0;
-    }
-}
-
-// SQL Server's limit of 38 digits, then the reduction that keeps values in 64-bit units:
-// scales above 6 shrink (not below 6) while the digits exceed 18.
-TypeInfo decimalResult(int p, int s)
-{
-    if (p > 38) {
-        const int intDigits = p - s;
-        s = qMax(qMin(s, 6), 38 - intDigits);
-        p = 38;
-    }
-    if (s > 6 && p > kMaxStoredPrecision)
-        s = qMax(6, kMaxStoredPrecision - (p - s));
-    if (s > p)
-        p = s;
-    return decimalType(qMax(p, 1), qMax(s, 0));
-}
-
-[[noreturn]] void invalidColumn(const QString &name)
-{
-    raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(name));
-}
-
-int textLength(const TypeInfo &t)
-{
-    if (isTextType(t.type) || isBinaryType(t.type))
-        return t.length;
-    if (isIntegerType(t.type))
-        return 12;
-    if (isExactType(t.type))
-        return t.precision + 2;
-    if (isFloatType(t.type))
-        return 30;
-    if (isDateType(t.type))
-        return 30;
-    return 30;
-}
-
-} // namespace
+using namespace support;
 
 bool isAggregateName(const QString &n)
 {
     return n == QLatin1String("count") || n == QLatin1String("count_big") ||
            n == QLatin1String("sum") || n == QLatin1String("avg") || n == QLatin1String("min") ||
            n == QLatin1String("max");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Values in storage form
-
-Stored toStored(const Value &v, const TypeInfo &t)
-{
-    const ValueData &d = v.data;
-    if (std::holds_alternative<std::monostate>(d))
-        return std::monostate{};
-    const SqlType ty = t.type;
-    if (auto *i = std::get_if<qint64>(&d)) {
-        if (isExactType(ty))
-            return qint64(*i * qint64(pow10i(t.scale)));
-        if (isFloatType(ty))
-            return double(*i);
-        if (isDateType(ty))
-            return *i * kTicksPerDay;
-        if (isTextType(ty))
-            return QString::number(*i);
-        if (ty == SqlType::Bit)
-            return qint64(*i != 0);
-        return *i;
-    }
-    if (auto *x = std::get_if<Decimal>(&d)) {
-        if (isExactType(ty) || ty == SqlType::Null) {
-            __int128 u;
-            if (!rescale(x->units, x->scale, ty == SqlType::Null ? x->scale : t.scale, &u))
-                raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。"));
-            // units beyond 64 bits would wrap into a different number: refuse them
-            if (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min())
-                raise(ErrOverflow, QStringLiteral("将 numeric 转换为数据类型 numeric 时出现算术溢出错误。"));
-            return qint64(u);
-        }
-        if (isFloatType(ty))
-            return x->toDouble();
-        if (isTextType(ty))
-            return x->toString();
-        if (isIntegerType(ty))
-            return qint64(x->units / pow10i(x->scale));
-        return qint64(x->units / pow10i(x->scale));
-    }
-    if (auto *f = std::get_if<double>(&d)) {
-        if (isExactType(ty))
-            return qint64(std::llround(*f * std::pow(10.0, t.scale)));
-        if (isIntegerType(ty))
-            return qint64(std::trunc(*f));
-        if (isTextType(ty))
-            return floatToText(*f);
-        return *f;
-    }
-    if (auto *dt = std::get_if<DateTime>(&d)) {
-        if (isTextType(ty))
-            return dt->toString();
-        return storedFromDateTime(*dt);
-    }
-    if (auto *s = std::get_if<QString>(&d)) {
-        if (isIntegerType(ty)) {
-            qint64 x;
-            if (textToInteger(*s, &x))
-                return x;
-            raise(ErrConvert, convertErrorText(*s, QStringLiteral("nvarchar"), t.name()));
-        }
-        if (isExactType(ty)) {
-            qint64 x;
-            if (textToUnits(*s, t.scale, &x))
-                return x;
-            raise(ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 numeric 时出错。"));
-        }
-        if (isFloatType(ty)) {
-            double x;
-            if (textToFloat(*s, &x))
-                return x;
-            raise(ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 float 时出错。"));
-        }
-        if (isDateType(ty)) {
-            qint64 x;
-            if (parseDateTimeText(*s, &x))
-                return x;
-            raise(ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
-        }
-        if (isBinaryType(ty))
-            return s->toUtf8();
-        return *s;
-    }
-    if (auto *b = std::get_if<QByteArray>(&d))
-        return *b;
-    return std::monostate{};
-}
-
-Value fromStored(const Stored &s, const TypeInfo &t)
-{
-    Value v;
-    if (std::holds_alternative<std::monostate>(s))
-        return v;
-    const SqlType ty = t.type;
-    if (isIntegerType(ty)) {
-        if (auto *i = std::get_if<qint64>(&s))
-            v.data = *i;
-        else if (auto *f = std::get_if<double>(&s))
-            v.data = qint64(*f);
-        else if (auto *x = std::get_if<QString>(&s))
-            v.data = x->toLongLong();
-        else
-            v.data = qint64(0);
-        return v;
-    }
-    if (isExactType(ty)) {
-        Decimal d;
-        d.scale = t.scale;
-        if (auto *i = std::get_if<qint64>(&s))
-            d.units = *i;
-        else if (auto *f = std::get_if<double>(&s))
-            d.units = std::llround(*f * std::pow(10.0, t.scale));
-        else if (auto *x = std::get_if<QString>(&s)) {
-            qint64 u = 0;
-            textToUnits(*x, t.scale, &u);
-            d.units = u;
-        }
-        v.data = d;
-        return v;
-    }
-    if (isFloatType(ty)) {
-        if (auto *f = std::get_if<double>(&s))
-            v.data = *f;
-        else if (auto *i = std::get_if<qint64>(&s))
-            v.data = double(*i);
-        else if (auto *x = std::get_if<QString>(&s))
-            v.data = x->toDouble();
-        else
-            v.data = 0.0;
-        return v;
-    }
-    if (isDateType(ty)) {
-        if (auto *i = std::get_if<qint64>(&s))
-            v.data = dateTimeFromStored(*i);
-        else if (auto *x = std::get_if<QString>(&s)) {
-            qint64 st = 0;
-            parseDateTimeText(*x, &st);
-            v.data = dateTimeFromStored(st);
-        } else if (auto *f = std::get_if<double>(&s))
-            v.data = dateTimeFromStored(qint64(*f));
-        return v;
-    }
-    if (isBinaryType(ty)) {
-        if (auto *b = std::get_if<QByteArray>(&s))
-            v.data = *b;
-        else if (auto *x = std::get_if<QString>(&s))
-            v.data = x->toUtf8();
-        return v;
-    }
-    if (isTextType(ty)) {
-        if (auto *x = std::get_if<QString>(&s))
-            v.data = *x;
-        else if (auto *i = std::get_if<qint64>(&s))
-            v.data = QString::number(*i);
-        else if (auto *f = std::get_if<double>(&s))
-            v.data = floatToText(*f);
-        else if (auto *b = std::get_if<QByteArray>(&s))
-            v.data = QString::fromUtf8(*b);
-        return v;
-    }
-    // untyped (NULL type): keep the storage class
-    if (auto *i = std::get_if<qint64>(&s))
-        v.data = *i;
-    else if (auto *f = std::get_if<double>(&s))
-        v.data = *f;
-    else if (auto *x = std::get_if<QString>(&s))
-        v.data = *x;
-    else if (auto *b = std::get_if<QByteArray>(&s))
-        v.data = *b;
-    return v;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,184 +96,6 @@ TypeInfo Compiler::commonType(const TypeInfo &a, const TypeInfo &b)
         return decimalResult(qMax(d.precision - s, ip) + s, s);
     }
     return typePrecedence(a.type) >= typePrecedence(b.type) ? a : b;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Operators
-
-enum Prec { PrecOr = 10, PrecAnd = 20, PrecNot = 30, PrecCompare = 40, PrecBit = 50, PrecAdd = 60,
-            PrecMul = 70, PrecConcat = 80, PrecUnary = 90, PrecAtom = 100 };
-
-static QString paren(const QString &sql, int prec, int need)
-{
-    return prec < need ? u'(' + sql + u')' : sql;
-}
-
-// "a op b" for a left-associative operator: the left operand is bare when it binds at least as
-// strongly, the right one only when it binds more strongly.
-static QString binary(const QString &a, int pa, const QString &op, const QString &b, int pb, int prec)
-{
-    return paren(a, pa, prec) + u' ' + op + u' ' + paren(b, pb, prec + 1);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Conversion
-
-// An integer value narrowed to tinyint, smallint or int: error 220 outside the range.
-static QString intRange(const QString &x, const TypeInfo &to)
-{
-    const char *lo, *hi;
-    switch (to.type) {
-    case SqlType::TinyInt: lo = "0"; hi = "255"; break;
-    case SqlType::SmallInt: lo = "-32768"; hi = "32767"; break;
-    case SqlType::Int: lo = "-2147483648"; hi = "2147483647"; break;
-    default: return x;
-    }
-    return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
-}
-
-QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool assign)
-{
-    const SqlType f = from.type.type, t = to.type;
-    const QString &raw = from.sql; // returned unchanged: keeps its binding strength
-    const QString x = paren(from.sql, from.prec, PrecAtom);
-    if (f == SqlType::Null || t == SqlType::Null)
-        return raw;
-    // constants are converted here when they can be
-    if (from.literal && !from.constant.isNull() && style < 0) {
-        try {
-            if ((isTextType(f) && (isDateType(t) || isExactType(t) || isIntegerType(t) || isFloatType(t))) ||
-                (isIntegerType(f) && (isExactType(t) || isFloatType(t))) ||
-                (isExactType(f) && isExactType(t)) ||
-                (isTextType(f) && isTextType(t) && (assign || to.length < 0 || from.constant.data.index() != 5 ||
-                                                     std::get<QString>(from.constant.data).size() <= to.length))) {
-                if (!(isTextType(t) && (t == SqlType::Char || t == SqlType::NChar)))
-                    return literalSql(from.constant, to);
-            }
-        } catch (const SqlError &) {
-            // left to the row-time conversion, which raises the error when it runs
-        }
-    }
-    if (isIntegerType(f)) {
-        if (t == SqlType::Bit)
-            return f == SqlType::Bit ? raw : QStringLiteral("__bit(%1)").arg(x);
-        if (isIntegerType(t)) {
-            if (typePrecedence(t) < typePrecedence(f) && t != SqlType::BigInt) {
-                const char *lo = t == SqlType::TinyInt ? "0" : t == SqlType::SmallInt ? "-32768" : "-2147483648";
-                const char *hi = t == SqlType::TinyInt ? "255" : t == SqlType::SmallInt ? "32767" : "2147483647";
-                return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
-            }
-            return raw;
-        }
-        if (isExactType(t))
-            return to.scale == 0 ? raw : QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale));
-        if (isFloatType(t))
-            return QStringLiteral("CAST(%1 AS REAL)").arg(x);
-        if (isDateType(t))
-            return QStringLiteral("__dtcheck(%1 * %2)").arg(x).arg(kTicksPerDay);
-        if (isTextType(t)) {
-            const QString s = QStringLiteral("__ntos(%1, 0, 0)").arg(x);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
-        }
-        if (isBinaryType(t))
-            return QStringLiteral("__toblob(%1)").arg(x);
-    }
-    if (isExactType(f)) {
-        const int s = from.type.scale;
-        if (isExactType(t)) {
-            if (to.scale == s)
-                return raw;
-            if (to.scale > s)
-                return QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale - s));
-            return QStringLiteral("__drs(%1, %2, %3)").arg(x).arg(s).arg(to.scale);
-        }
-        if (t == SqlType::Bit)
-            return QStringLiteral("__bit(%1)").arg(x);
-        if (isIntegerType(t))
-            return s == 0 ? (intRange(QStringLiteral("X"), to) == QLatin1String("X") ? raw : intRange(x, to))
-                          : intRange(QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to);
-        if (isFloatType(t))
-            return s == 0 ? QStringLiteral("CAST(%1 AS REAL)").arg(x)
-                          : QStringLiteral("(CAST(%1 AS REAL) / %2.0)").arg(x, pow10Sql(s));
-        if (isTextType(t)) {
-            const bool money = f == SqlType::Money || f == SqlType::SmallMoney;
-            QString r = QStringLiteral("__ntos(%1, %2, %3)").arg(x).arg(money && style != 2 ? 2 : 1).arg(s);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(r).arg(to.length) : r;
-        }
-        if (isDateType(t))
-            return QStringLiteral("__dtcheck(CAST(round(%1 * %2.0 / %3) AS INTEGER))")
-                .arg(x).arg(kTicksPerDay).arg(pow10Sql(s));
-    }
-    if (isFloatType(f)) {
-        if (isFloatType(t))
-            return raw;
-        if (t == SqlType::Bit)
-            return QStringLiteral("__bit(%1)").arg(x);
-        if (isIntegerType(t))
-            return intRange(QStringLiteral("CAST(%1 AS INTEGER)").arg(x), to);
-        if (isExactType(t))
-            return QStringLiteral("__f2d(%1, %2)").arg(x).arg(to.scale);
-        if (isTextType(t)) {
-            const QString s = QStringLiteral("__ntos(%1, 3, 0)").arg(x);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
-        }
-        if (isDateType(t))
-            return QStringLiteral("__dtcheck(CAST(round(%1 * %2) AS INTEGER))").arg(x).arg(kTicksPerDay);
-    }
-    if (isDateType(f)) {
-        if (t == SqlType::SmallDateTime && f == SqlType::DateTime)
-            return QStringLiteral("((%1 + 9000) / 18000 * 18000)").arg(x);
-        if (isDateType(t))
-            return raw;
-        if (isTextType(t)) {
-            const QString s = QStringLiteral("__dt2s(%1, %2)").arg(x).arg(style < 0 ? 0 : style);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
-        }
-        if (isIntegerType(t))
-            return QStringLiteral("((%1 + %2) / %3)").arg(x).arg(kTicksPerDay / 2).arg(kTicksPerDay);
-        if (isFloatType(t))
-            return QStringLiteral("(%1 * 1.0 / %2)").arg(x).arg(kTicksPerDay);
-        if (isExactType(t))
-            return QStringLiteral("__f2d(%1 * 1.0 / %2, %3)").arg(x).arg(kTicksPerDay).arg(to.scale);
-    }
-    if (isTextType(f)) {
-        if (isTextType(t)) {
-            if (t == SqlType::Char || t == SqlType::NChar) {
-                if (assign)
-                    return QStringLiteral("__pad(%1, %2)").arg(x).arg(to.length);
-                return QStringLiteral("__pad(substr(%1, 1, %2), %2)").arg(x).arg(to.length);
-            }
-            if (assign || to.length < 0 || (from.type.length > 0 && from.type.length <= to.length))
-                return raw;
-            return QStringLiteral("substr(%1, 1, %2)").arg(x).arg(to.length);
-        }
-        if (t == SqlType::Bit)
-            return QStringLiteral("__bit(%1)").arg(x);
-        if (isIntegerType(t))
-            return intRange(QStringLiteral("__s2i(%1)").arg(x), to);
-        if (isExactType(t))
-            return QStringLiteral("__s2d(%1, %2)").arg(x).arg(to.scale);
-        if (isFloatType(t))
-            return QStringLiteral("__s2f(%1)").arg(x);
-        if (isDateType(t))
-            return QStringLiteral("__s2dt(%1)").arg(x);
-        if (isBinaryType(t))
-            return QStringLiteral("__toblob(%1)").arg(x);
-    }
-    if (isBinaryType(f)) {
-        if (isBinaryType(t))
-            return raw;
-        if (isTextType(t))
-            return QStringLiteral("__bintext(%1)").arg(x);
-        if (isIntegerType(t))
-            return raw;
-    }
-    raise(529, QStringLiteral("不允许从数据类型 %1 显式转换为数据类型 %2。").arg(from.type.name(), to.name()));
-}
-
-QString Compiler::convertForStore(const Typed &from, const ColumnMeta &to)
-{
-    return convert(from, to.type, -1, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -770,38 +348,120 @@ Compiler::CoreParts Compiler::core(const SelectCore &c, Scope *outer, const std:
     QString tail;
     if (!fromSql.isEmpty())
         tail += QStringLiteral(" FROM ") + fromSql;
-    if (c.where)
-        tail += QStringLiteral(" WHERE ") + condition(*c.where, scope).sql;
+    if (c.where) {
+        const Typed w = condition(*c.where, scope);
+        if (w.aggregate)
+            raise(147, kAggregateInWhere);
+        tail += QStringLiteral(" WHERE ") + w.sql;
+    }
+    QSet<QString> groups;
     if (!c.groupBy.empty()) {
         QStringList g;
         for (const ExprP &e : c.groupBy)
             g << expr(*e, scope).sql;
+        groups = QSet<QString>(g.begin(), g.end());
         tail += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
+    // a grouped select list names only what is grouped, aggregated or constant (8120)
+    if (!c.groupBy.empty() || parts.aggregate)
+        for (const SelectItem &it : c.items) {
+            if (it.star && !groups.isEmpty())
+                raise(8120, QStringLiteral("选择列表中的列 '*' 无效，因为该列没有包含在聚合函数或 GROUP BY 子句中。"));
+            if (it.expr)
+                checkGrouped(*it.expr, scope, groups);
+        }
     if (c.having)
         tail += QStringLiteral(" HAVING ") + condition(*c.having, scope).sql;
     parts.tail = tail;
-    if (orderBy && !orderBy->empty())
-        parts.order = orderClause(*orderBy, parts.names, parts.items, &scope);
-    if (c.top) {
+    if (c.topWithTies && (!orderBy || orderBy->empty()))
+        raise(1062, QStringLiteral("没有 ORDER BY 子句时，不能指定 TOP N WITH TIES 子句。"));
+    if (orderBy && !orderBy->empty()) {
+        m_tieKeys.clear();
+        parts.order = orderClause(*orderBy, parts.names, parts.items, &scope, c.topWithTies ? &parts.orderTerms : nullptr);
+        parts.tieKeys = m_tieKeys;
+    }
+    if (c.top && c.topWithTies) {
+        Scope empty;
+        empty.outer = scope.outer;
+        parts.top = convert(expr(*c.top, empty), makeType(SqlType::BigInt));
+    } else if (c.top) {
         parts.limit = topLimit(c.top, c.topPercent,
                                QStringLiteral("SELECT 1") + tail, scope);
     }
     return parts;
 }
 
+void Compiler::checkGrouped(const Expr &e, Scope &scope, const QSet<QString> &groups)
+{
+    switch (e.kind) {
+    case Expr::Literal:
+    case Expr::Variable:
+    case Expr::SysVar:
+    case Expr::Param:
+    case Expr::Subquery:
+    case Expr::Exists:
+    case Expr::Star:
+        return;
+    case Expr::Func:
+        if (isAggregateName(e.name) || e.name == QLatin1String("update"))
+            return;
+        break;
+    default:
+        break;
+    }
+    // a date part (DATEPART(day, x)) names no column
+    const bool datePart = e.kind == Expr::Func &&
+                          (e.name == QLatin1String("datepart") || e.name == QLatin1String("datename") ||
+                           e.name == QLatin1String("dateadd") || e.name == QLatin1String("datediff"));
+    // a grouped expression as a whole; trial compiles leave the binds as they were
+    const int binds = m_binds.size();
+    auto restore = [&] {
+        m_binds.resize(binds);
+        m_sources.resize(binds);
+    };
+    if (!groups.isEmpty()) {
+        try {
+            const bool grouped = groups.contains(expr(e, scope).sql);
+            restore();
+            if (grouped)
+                return;
+        } catch (const SqlError &) {
+            restore();
+        }
+    }
+    if (e.kind == Expr::Column) {
+        // a column of an outer query is a constant here
+        Scope local = scope;
+        local.outer = nullptr;
+        try {
+            column(e, local);
+        } catch (const SqlError &) {
+            return;
+        }
+        raise(8120, QStringLiteral("选择列表中的列 '%1' 无效，因为该列没有包含在聚合函数或 GROUP BY 子句中。").arg(e.parts.join(u'.')));
+    }
+    for (size_t i = datePart ? 1 : 0; i < e.args.size(); ++i)
+        if (e.args[i])
+            checkGrouped(*e.args[i], scope, groups);
+    if (e.elseExpr)
+        checkGrouped(*e.elseExpr, scope, groups);
+}
+
 QString Compiler::orderClause(const std::vector<OrderItem> &order, const QStringList &names,
-                              const std::vector<Typed> &items, Scope *scope)
+                              const std::vector<Typed> &items, Scope *scope, QStringList *terms)
 {
     QStringList out;
     for (const OrderItem &o : order) {
-        QString term;
+        QString term, outside;
         const Expr &e = *o.expr;
         if (e.kind == Expr::Literal) {
             if (const auto *i = std::get_if<qint64>(&e.value.data)) {
                 if (*i < 1 || *i > qint64(items.size()))
                     raise(108, QStringLiteral("ORDER BY 位置号 %1 超出了选择列表中项数的范围。").arg(*i));
                 term = QString::number(*i);
+                outside = QStringLiteral("c%1").arg(*i - 1);
+                if (isTextType(items[*i - 1].type.type))
+                    outside += QStringLiteral(" COLLATE TSQL");
             } else {
                 raise(408, QStringLiteral("在 ORDER BY 列表中遇到了一个常量表达式。"));
             }
@@ -816,6 +476,9 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
                 term = QString::number(found + 1);
                 if (isTextType(items[found].type.type) && !items[found].isColumn)
                     term = QStringLiteral("c%1 COLLATE TSQL").arg(found);
+                outside = QStringLiteral("c%1").arg(found);
+                if (isTextType(items[found].type.type))
+                    outside += QStringLiteral(" COLLATE TSQL");
             }
         }
         if (term.isEmpty()) {
@@ -829,6 +492,15 @@ QString Compiler::orderClause(const std::vector<OrderItem> &order, const QString
         if (o.desc)
             term += QStringLiteral(" DESC");
         out << term;
+        if (terms) // an expression: computed inside as kN (see query())
+            *terms << (outside.isEmpty() ? QStringLiteral("k%1").arg(terms->size()) +
+                                               (term.contains(QLatin1String(" COLLATE TSQL")) ? QStringLiteral(" COLLATE TSQL") : QString())
+                                         : outside) +
+                          (o.desc ? QStringLiteral(" DESC") : QString());
+        if (terms && outside.isEmpty())
+            m_tieKeys << (o.desc ? term.chopped(5) : term);
+        else if (terms)
+            m_tieKeys << QString();
     }
     return QStringLiteral(" ORDER BY ") + out.join(QStringLiteral(", "));
 }
@@ -869,7 +541,20 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
                 out.rids.push_back({cores[i].rids[r].first, QStringLiteral("r%1").arg(r)});
             }
         QString sql = cores[i].head + cols.join(QStringLiteral(", ")) + cores[i].tail;
-        if (single) {
+        if (single && !cores[i].top.isEmpty()) {
+            // TOP n WITH TIES: the rows ranked n or better by the ORDER BY
+            QStringList keys, outerCols;
+            for (int k = 0; k < cores[i].tieKeys.size(); ++k)
+                if (!cores[i].tieKeys[k].isEmpty())
+                    keys << cores[i].tieKeys[k] + QStringLiteral(" AS k%1").arg(k);
+            for (int k = 0; k < n; ++k)
+                outerCols << QStringLiteral("c%1").arg(k);
+            for (int r = 0; r < cores[i].rids.size(); ++r)
+                outerCols << QStringLiteral("r%1").arg(r);
+            const QString inner = cores[i].head + (cols + keys).join(QStringLiteral(", ")) + cores[i].tail;
+            sql = QStringLiteral("SELECT %1 FROM (SELECT *, rank() OVER (ORDER BY %2) AS __rank FROM (%3)) WHERE __rank <= %4 ORDER BY __rank")
+                      .arg(outerCols.join(QStringLiteral(", ")), cores[i].orderTerms.join(QStringLiteral(", ")), inner, cores[i].top);
+        } else if (single) {
             sql += cores[i].order + cores[i].limit;
         } else if (!cores[i].limit.isEmpty()) {
             sql = QStringLiteral("SELECT * FROM (") + sql + cores[i].limit + u')';
@@ -904,7 +589,7 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
         // a plain column is reported as declared; an expression as computed
         ci.type = plain ? it.base.type : types[k];
         ci.nullable = true;
-        if (single && it.isColumn)
+        if (single && (it.isColumn || it.keepsNullability))
             ci.nullable = it.nullable;
         if (!plain) {
             ci.baseTable.clear();
@@ -977,10 +662,8 @@ Typed Compiler::compare(const QString &op, const Typed &a, const Typed &b)
         r.sql = u'(' + x + u' ' + op + u' ' + y + QStringLiteral(" COLLATE TSQL)");
     } else {
         TypeInfo t = common;
-        if (isExactType(a.type.type) && isExactType(b.type.type))
-            t = decimalType(38, qMax(a.type.scale, b.type.scale));
-        else if (isExactType(t.type))
-            t.scale = qMax(a.type.scale, b.type.scale);
+        if (isExactType(t.type) && !(isMoney(a.type.type) && isMoney(b.type.type)))
+            t = exactCover({a.type, b.type});
         x = convert(a, t);
         y = convert(b, t);
         r.sql = u'(' + x + u' ' + op + u' ' + y + u')';
@@ -1014,6 +697,10 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
             r.type.length = -1;
         else
             r.type.length = qMin(qMax(1, a.type.length + b.type.length), isUnicodeType(r.type.type) ? 4000 : 8000);
+        if (!m_host->concatNullYieldsNullOn()) { // SET CONCAT_NULL_YIELDS_NULL OFF: NULL is ''
+            r.sql = QStringLiteral("(ifnull(%1, '') || ifnull(%2, ''))").arg(a.sql, b.sql);
+            return r;
+        }
         r.sql = binary(a.sql, a.prec, QStringLiteral("||"), b.sql, b.prec, PrecConcat);
         r.prec = PrecConcat;
         return r;
@@ -1076,8 +763,7 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         const QString x = convert(A, f), y = convert(B, f);
         const int px = x == A.sql ? A.prec : PrecAtom, py = y == B.sql ? B.prec : PrecAtom;
         if (op == QLatin1String("/")) {
-            r.sql = paren(x, px, PrecMul) + QStringLiteral(" / __nz(%1)").arg(y);
-            r.prec = PrecMul;
+            r.sql = QStringLiteral("__div(%1, %2)").arg(x, y);
         } else if (op == QLatin1String("%")) {
             raise(402, QStringLiteral("数据类型 float 和 float 在 modulo 运算符中不兼容。"));
         } else {
@@ -1090,13 +776,26 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         r.type = typePrecedence(ca.type) >= typePrecedence(cb.type) ? ca : cb;
         if (r.type.type == SqlType::Bit || r.type.type == SqlType::TinyInt || r.type.type == SqlType::SmallInt)
             r.type = intType();
+        // operands of the same chain go in unchecked
+        auto operand = [&](const Typed &conv, const Typed &orig, int *prec) {
+            if (conv.sql == orig.sql && !orig.unchecked.isEmpty() && orig.type.type == r.type.type &&
+                orig.sql == intOverflowCheck(orig.unchecked, orig.type)) {
+                *prec = orig.uncheckedPrec;
+                return orig.unchecked;
+            }
+            *prec = conv.prec;
+            return conv.sql;
+        };
+        int pa, pb;
+        const QString x = operand(A, a, &pa), y = operand(B, b, &pb);
         if (op == QLatin1String("/") || op == QLatin1String("%")) {
-            r.sql = paren(A.sql, A.prec, PrecMul) + QStringLiteral(" %1 __nz(%2)").arg(op, B.sql);
-            r.prec = PrecMul;
+            r.unchecked = QStringLiteral("%1(%2, %3)").arg(op == QLatin1String("/") ? QStringLiteral("__div") : QStringLiteral("__mod"), x, y);
+            r.uncheckedPrec = PrecAtom;
         } else {
-            r.prec = op == QLatin1String("*") ? PrecMul : PrecAdd;
-            r.sql = binary(A.sql, A.prec, op, B.sql, B.prec, r.prec);
+            r.uncheckedPrec = op == QLatin1String("*") ? PrecMul : PrecAdd;
+            r.unchecked = binary(x, pa, op, y, pb, r.uncheckedPrec);
         }
+        r.sql = intOverflowCheck(r.unchecked, r.type);
         return r;
     }
     // exact numbers
@@ -1105,37 +804,44 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
     decimalShape(cb, &p2, &s2);
     const bool money = (ca.type == SqlType::Money || ca.type == SqlType::SmallMoney || isIntegerType(ca.type)) &&
                        (cb.type == SqlType::Money || cb.type == SqlType::SmallMoney || isIntegerType(cb.type));
+    // an operand at the result's scale, in whatever form holds it
+    auto scaled = [&](const Typed &x, const TypeInfo &shape, int scale) {
+        Typed t = x;
+        t.type = isExactType(shape.type) ? shape : decimalType(intPrecision(shape.type), 0);
+        TypeInfo target = decimalType(qMin(38, intDigits(t.type) + scale), scale);
+        if (isMoney(t.type.type) && scale == 4)
+            target = t.type;
+        const QString sql = convert(t, target);
+        return QPair<QString, int>(sql, sql == t.sql ? t.prec : PrecAtom);
+    };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
         r.type = money ? makeType(SqlType::Money) : decimalResult(qMax(p1 - s1, p2 - s2) + qMax(s1, s2) + 1, qMax(s1, s2));
         const int s = r.type.scale;
-        Typed xa = A, xb = B;
-        xa.type = isExactType(ca.type) ? ca : decimalType(p1, 0);
-        xb.type = isExactType(cb.type) ? cb : decimalType(p2, 0);
-        TypeInfo target = decimalType(38, s);
-        const QString x = convert(xa, target), y = convert(xb, target);
+        const auto x = scaled(A, ca, s), y = scaled(B, cb, s);
+        if (isWideDecimal(r.type)) {
+            r.sql = QStringLiteral("%1(%2, %3, %4)").arg(op == QLatin1String("+") ? QStringLiteral("__dadd") : QStringLiteral("__dsub"),
+                                                        x.first, y.first, formArgs(r.type));
+            return r;
+        }
         r.prec = PrecAdd;
-        r.sql = binary(x, x == xa.sql ? xa.prec : PrecAtom, op, y, y == xb.sql ? xb.prec : PrecAtom, PrecAdd);
+        r.sql = binary(x.first, x.second, op, y.first, y.second, PrecAdd);
         return r;
     }
     if (op == QLatin1String("*")) {
         r.type = money ? makeType(SqlType::Money) : decimalResult(p1 + p2 + 1, s1 + s2);
-        r.sql = QStringLiteral("__dmul(%1, %2, %3)").arg(A.sql, B.sql).arg(s1 + s2 - r.type.scale);
+        r.sql = QStringLiteral("__dmul(%1, %2, %3, %4)").arg(A.sql, B.sql).arg(s1 + s2 - r.type.scale).arg(formArgs(r.type));
         return r;
     }
     if (op == QLatin1String("/")) {
         r.type = money ? makeType(SqlType::Money)
                        : decimalResult(p1 - s1 + s2 + qMax(6, s1 + p2 + 1), qMax(6, s1 + p2 + 1));
-        r.sql = QStringLiteral("__ddiv(%1, %2, %3)").arg(A.sql, B.sql).arg(r.type.scale - s1 + s2);
+        r.sql = QStringLiteral("__ddiv(%1, %2, %3, %4)").arg(A.sql, B.sql).arg(r.type.scale - s1 + s2).arg(formArgs(r.type));
         return r;
     }
     if (op == QLatin1String("%")) {
         const int s = qMax(s1, s2);
         r.type = decimalResult(qMin(p1 - s1, p2 - s2) + s, s);
-        Typed xa = A, xb = B;
-        xa.type = isExactType(ca.type) ? ca : decimalType(p1, 0);
-        xb.type = isExactType(cb.type) ? cb : decimalType(p2, 0);
-        const TypeInfo target = decimalType(38, s);
-        r.sql = QStringLiteral("(%1 % __nz(%2))").arg(convert(xa, target), convert(xb, target));
+        r.sql = QStringLiteral("__dmod(%1, %2, %3)").arg(scaled(A, ca, s).first, scaled(B, cb, s).first, formArgs(r.type));
         return r;
     }
     raise(ErrSyntax, QStringLiteral("“%1”附近有语法错误。").arg(op));
@@ -1277,7 +983,12 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
         if (t == SqlType::Null) {
             r.type = intType();
         }
-        r.sql = QStringLiteral("sum(%1%2)").arg(distinct, xs);
+        if (isExactType(t) && !isMoney(t))
+            r.sql = QStringLiteral("__dsum(%1%2)").arg(distinct, xs);
+        else if (isIntegerType(t))
+            r.sql = intOverflowCheck(QStringLiteral("sum(%1%2)").arg(distinct, xs), r.type);
+        else
+            r.sql = QStringLiteral("sum(%1%2)").arg(distinct, xs);
         return r;
     }
     if (n == QLatin1String("avg")) {
@@ -1289,8 +1000,9 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
                 r.type = makeType(SqlType::Money);
             else
                 r.type = decimalResult(38, qMax(x.type.scale, 6));
-            r.sql = QStringLiteral("__ddiv(sum(%1%2), count(%1%2), %3)")
-                        .arg(distinct, xs).arg(r.type.scale - x.type.scale);
+            r.sql = QStringLiteral("__ddiv(%4(%1%2), count(%1%2), %3, %5)")
+                        .arg(distinct, xs).arg(r.type.scale - x.type.scale)
+                        .arg(isMoney(t) ? QStringLiteral("sum") : QStringLiteral("__dsum"), formArgs(r.type));
         } else {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("avg(%1%2)").arg(distinct, xs);
@@ -1300,9 +1012,62 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
     raise(ErrUnknownFunction, QStringLiteral("“%1”不是可以识别的 内置函数名称。").arg(n));
 }
 
+// ROW_NUMBER(), RANK(), DENSE_RANK() OVER (PARTITION BY ... ORDER BY ...), by SQLite's own
+// window functions
+Typed Compiler::window(const Expr &e, Scope &scope)
+{
+    const QString &n = e.name;
+    if (n != QLatin1String("row_number") && n != QLatin1String("rank") && n != QLatin1String("dense_rank"))
+        raise(ErrUnsupported, QStringLiteral("此服务器不支持 %1 的 OVER 子句。").arg(n.toUpper()));
+    if (!e.args.empty())
+        raise(ErrArgCount, QStringLiteral("%1 函数要求有 0 个参数。").arg(n));
+    if (e.overOrder.empty() && n != QLatin1String("row_number"))
+        raise(4112, QStringLiteral("函数“%1”必须有带 ORDER BY 的 OVER 子句。").arg(n));
+    auto term = [&](const ExprP &x) {
+        const Typed t = expr(*x, scope);
+        return isTextType(t.type.type) ? u'(' + t.sql + QStringLiteral(") COLLATE TSQL") : t.sql;
+    };
+    QStringList partition, order;
+    for (const ExprP &x : e.partition)
+        partition << term(x);
+    for (size_t i = 0; i < e.overOrder.size(); ++i)
+        order << term(e.overOrder[i]) + (e.overDesc[i] ? QStringLiteral(" DESC") : QString());
+    QString over;
+    if (!partition.isEmpty())
+        over += QStringLiteral("PARTITION BY ") + partition.join(QStringLiteral(", "));
+    if (!order.isEmpty())
+        over += (over.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", "));
+    Typed r;
+    r.type = makeType(SqlType::BigInt);
+    r.nullable = false;
+    r.sql = QStringLiteral("%1() OVER (%2)").arg(n, over);
+    return r;
+}
+
 Typed Compiler::function(const Expr &e, Scope &scope)
 {
     const QString &n = e.name;
+    if (e.over)
+        return window(e, scope);
+    if (e.parts.size() == 2) { // schema.function(...)
+        QVector<TypeInfo> params;
+        Typed r;
+        QString key;
+        if (!m_host->findFunction(e.parts[0], e.parts[1], &params, &r.type, &key))
+            raise(4121, QStringLiteral("找不到列 \"%1\" 或用户定义的函数或聚合 \"%2\"，或者名称不明确。").arg(e.parts[0], e.parts.join(u'.')));
+        if (int(e.args.size()) > params.size())
+            raise(8144, QStringLiteral("为过程或函数 %1 指定了过多的参数。").arg(e.parts.join(u'.')));
+        if (int(e.args.size()) < params.size())
+            raise(313, QStringLiteral("为过程或函数 %1 提供的参数数目不足。").arg(e.parts.join(u'.')));
+        QStringList args{quoteText(key)};
+        for (int i = 0; i < params.size(); ++i) {
+            const Typed a = expr(*e.args[i], scope);
+            r.aggregate = r.aggregate || a.aggregate;
+            args << convert(a, params[i], -1, true);
+        }
+        r.sql = QStringLiteral("__udf(%1)").arg(args.join(QStringLiteral(", ")));
+        return r;
+    }
     if (isAggregateName(n))
         return aggregate(e, scope);
     if (n == QLatin1String("update") && e.args.size() == 1 && e.args[0]->kind == Expr::Column) {
@@ -1349,6 +1114,7 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.type = a[0].type.type == SqlType::Null ? a[1].type : a[0].type;
         r.sql = QStringLiteral("ifnull(%1, %2)").arg(convert(a[0], r.type), convert(a[1], r.type));
         r.nullable = a[1].nullable;
+        r.keepsNullability = true;
         return r;
     }
     if (n == QLatin1String("coalesce")) {
@@ -1578,6 +1344,10 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         if (isTextType(r.type.type)) {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("abs(%1)").arg(convert(a[0], r.type));
+        } else if (isWideDecimal(r.type)) {
+            r.sql = QStringLiteral("__dabs(%1, 1)").arg(a[0].sql);
+        } else if (r.type.type == SqlType::Int || r.type.type == SqlType::BigInt) {
+            r.sql = intOverflowCheck(QStringLiteral("abs(%1)").arg(a[0].sql), r.type);
         } else {
             r.sql = QStringLiteral("abs(%1)").arg(a[0].sql);
         }
@@ -1593,9 +1363,10 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         const QString fn = a.size() > 2 ? asInt(a[2]) : QStringLiteral("0");
         r.type = x.type;
         if (isExactType(x.type.type)) {
-            r.sql = QStringLiteral("__dround(%1, %2, %3, %4)").arg(x.sql).arg(x.type.scale).arg(asInt(a[1]), fn);
             if (x.type.type == SqlType::Decimal || x.type.type == SqlType::Numeric)
                 r.type.precision = qMin(38, r.type.precision + 1);
+            r.sql = QStringLiteral("__dround(%1, %2, %3, %4, %5)").arg(x.sql).arg(x.type.scale).arg(asInt(a[1]), fn)
+                        .arg(isWideDecimal(r.type) ? 1 : 0);
         } else if (isIntegerType(x.type.type)) {
             r.sql = QStringLiteral("__iround(%1, %2, %3)").arg(x.sql, asInt(a[1]), fn);
         } else {
@@ -1609,10 +1380,11 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.type = a[0].type;
         if (isExactType(r.type.type)) {
             if (r.type.type == SqlType::Money || r.type.type == SqlType::SmallMoney) {
-                r.sql = QStringLiteral("(__dceil(%1, 4, %2) * 10000)").arg(a[0].sql).arg(up ? 1 : 0);
+                r.sql = QStringLiteral("(__dceil(%1, 4, %2, 0) * 10000)").arg(a[0].sql).arg(up ? 1 : 0);
             } else {
                 r.type = decimalType(r.type.precision, 0);
-                r.sql = QStringLiteral("__dceil(%1, %2, %3)").arg(a[0].sql).arg(a[0].type.scale).arg(up ? 1 : 0);
+                r.sql = QStringLiteral("__dceil(%1, %2, %3, %4)").arg(a[0].sql).arg(a[0].type.scale).arg(up ? 1 : 0)
+                            .arg(isWideDecimal(r.type) ? 1 : 0);
             }
         } else if (isIntegerType(r.type.type)) {
             r.sql = a[0].sql;
@@ -1632,7 +1404,7 @@ Typed Compiler::function(const Expr &e, Scope &scope)
             r.sql = QStringLiteral("CAST(%1 AS INTEGER)").arg(p);
         } else if (isExactType(a[0].type.type)) {
             r.type = decimalType(38, a[0].type.scale);
-            r.sql = QStringLiteral("__f2d(%1, %2)").arg(p).arg(a[0].type.scale);
+            r.sql = QStringLiteral("__f2d(%1, %2, %3)").arg(p).arg(a[0].type.scale).arg(formArgs(r.type));
         } else {
             r.type = f;
             r.sql = p;
@@ -1649,7 +1421,7 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         need(1, 1);
         r.type = a[0].type;
         if (isExactType(r.type.type))
-            r.sql = QStringLiteral("(__sign(%1) * %2)").arg(a[0].sql, pow10Sql(r.type.scale));
+            r.sql = QStringLiteral("__drs(__dsign(%1), 0, %2, %3)").arg(a[0].sql).arg(r.type.scale).arg(formArgs(r.type));
         else if (isTextType(r.type.type)) {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("__sign(%1)").arg(convert(a[0], r.type));
@@ -1694,6 +1466,13 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.type = nvarcharType(128);
         r.sql = QStringLiteral("__suser_sname()");
         return r;
+    }
+    if (n == QLatin1String("error_number") || n == QLatin1String("error_message") || n == QLatin1String("error_line") ||
+        n == QLatin1String("error_severity") || n == QLatin1String("error_state") || n == QLatin1String("error_procedure")) {
+        TypeInfo t;
+        const QString name = n + QStringLiteral("()");
+        Value v = m_host->systemVariable(name, &t);
+        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
     }
     if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
         TypeInfo t;
@@ -1752,9 +1531,17 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
                 x.sql = convert(x, makeType(SqlType::Float));
                 x.type = makeType(SqlType::Float);
             }
-            x.sql = QStringLiteral("(-%1)").arg(paren(x.sql, x.prec, PrecAtom));
+            // "- -5": two minus signs together would open a comment
+            if (isWideDecimal(x.type))
+                x.sql = QStringLiteral("__dneg(%1, 1)").arg(x.sql);
+            else if (x.type.type == SqlType::Int || x.type.type == SqlType::BigInt)
+                x.sql = intOverflowCheck(QStringLiteral("(- %1)").arg(paren(x.sql, x.prec, PrecAtom)), x.type);
+            else
+                x.sql = QStringLiteral("(- %1)").arg(paren(x.sql, x.prec, PrecAtom));
+            x.unchecked.clear();
         } else if (e.op == QLatin1String("~")) {
-            x.sql = QStringLiteral("(~%1)").arg(paren(x.sql, x.prec, PrecAtom));
+            x.sql = QStringLiteral("(~ %1)").arg(paren(x.sql, x.prec, PrecAtom));
+            x.unchecked.clear();
         }
         x.prec = PrecAtom;
         x.literal = false;
@@ -1803,9 +1590,13 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         Typed r;
         r.type = makeType(SqlType::Bit);
         r.aggregate = a.aggregate;
-        QString sql = e.args.size() > 2
-                          ? QStringLiteral("__like(%1, %2, %3)").arg(text(a), text(p), text(expr(*e.args[2], scope)))
-                          : QStringLiteral("__like(%1, %2)").arg(text(a), text(p));
+        Typed esc;
+        if (e.args.size() > 2)
+            esc = expr(*e.args[2], scope);
+        const bool unicode = isUnicodeType(a.type.type) || isUnicodeType(p.type.type) || isUnicodeType(esc.type.type);
+        QString sql = QStringLiteral("__like(%1, %2, %3, %4)")
+                          .arg(text(a), text(p), e.args.size() > 2 ? text(esc) : QStringLiteral("NULL"))
+                          .arg(unicode ? 1 : 0);
         r.sql = e.negated ? QStringLiteral("(NOT %1)").arg(sql) : sql;
         return r;
     }
@@ -1832,10 +1623,9 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
             t = commonType(t, items.back().type);
         }
         if (isExactType(t.type)) {
-            int s = a.type.scale;
+            t = exactCover({a.type});
             for (const Typed &x : items)
-                s = qMax(s, isExactType(x.type.type) ? x.type.scale : 0);
-            t = decimalType(38, s);
+                t = exactCover({t, x.type});
         }
         QStringList parts;
         for (const Typed &x : items)
@@ -1857,7 +1647,8 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         const TypeInfo t = commonType(a.type, sub.columns[0].type);
         QString left = convert(a, t);
         QString right = sub.sql;
-        if (t.type != sub.columns[0].type.type || (isExactType(t.type) && t.scale != sub.columns[0].type.scale)) {
+        if (t.type != sub.columns[0].type.type ||
+            (isExactType(t.type) && (t.scale != sub.columns[0].type.scale || isWideDecimal(t) != isWideDecimal(sub.columns[0].type)))) {
             Typed inner = sub.items[0];
             inner.sql = QStringLiteral("c0");
             right = QStringLiteral("SELECT %1 FROM (%2)").arg(convert(inner, t), sub.sql);

@@ -7,6 +7,8 @@
 #include "Catalog.h"
 #include "Sqlite.h"
 
+#include <QSet>
+
 namespace sqlserver {
 
 // What the compiler asks of the session.
@@ -23,6 +25,13 @@ public:
     // A view's query (parsed), or null when there is no view of that name.
     virtual std::shared_ptr<const Query> findView(const ObjectName &name, QString *viewName) = 0;
     virtual bool updatedColumn(const QString &column, bool *inTrigger) = 0; // UPDATE(column)
+    virtual bool concatNullYieldsNullOn() { return true; } // SET CONCAT_NULL_YIELDS_NULL
+    // A scalar user function: its parameter types, return type and the key __udf calls it by.
+    virtual bool findFunction(const QString &schema, const QString &name, QVector<TypeInfo> *params,
+                              TypeInfo *returns, QString *key)
+    {
+        return false;
+    }
 };
 
 // An expression translated: its SQL and type.
@@ -39,6 +48,11 @@ struct Typed
     // Binding strength of the SQL's top operator (100: atomic). Chains of one operator are
     // written without nested parentheses, which SQLite's parser limits to about 100 levels.
     int prec = 100;
+    // Integer arithmetic: the SQL before its overflow check, so that a chain of operators is
+    // checked once at its top (a+b+c is __irange(a + b + c, ...), not nested checks).
+    QString unchecked;
+    int uncheckedPrec = 100;
+    bool keepsNullability = false; // ISNULL(x, y): a SELECT INTO column takes y's nullability
 };
 
 struct ScopeColumn
@@ -129,17 +143,23 @@ private:
         QString tail;  // FROM ... WHERE ... GROUP BY ... HAVING
         QString order; // ORDER BY (single core only)
         QString limit;
+        QString top;            // TOP's count, for WITH TIES
+        QStringList orderTerms; // the ORDER BY terms outside the select, for WITH TIES
+        QStringList tieKeys;    // the expressions computed inside as kN ("" for a column cN)
         QVector<QPair<QString, QString>> rids; // (table key, SQL)
         bool aggregate = false;
     };
     CoreParts core(const SelectCore &c, Scope *outer, const std::vector<OrderItem> *orderBy,
                    bool exposeRowids = false);
+    // terms: each term as it reads outside the select (an ordinal becomes its column cN)
     QString orderClause(const std::vector<OrderItem> &order, const QStringList &names,
-                        const std::vector<Typed> &items, Scope *scope);
+                        const std::vector<Typed> &items, Scope *scope, QStringList *terms = nullptr);
     QString topLimit(const ExprP &top, bool percent, const QString &countSql, Scope &scope);
+    void checkGrouped(const Expr &e, Scope &scope, const QSet<QString> &groups); // error 8120
 
     Typed column(const Expr &e, Scope &scope);
     Typed function(const Expr &e, Scope &scope);
+    Typed window(const Expr &e, Scope &scope);
     Typed aggregate(const Expr &e, Scope &scope);
     Typed arithmetic(const Expr &e, Scope &scope);
     Typed compare(const QString &op, const Typed &a, const Typed &b);
@@ -152,6 +172,7 @@ private:
     QVector<Stored> m_binds;
     QVector<BindSource> m_sources;
     int m_depth = 0;
+    QStringList m_tieKeys; // orderClause's expressions for WITH TIES
 };
 
 bool isAggregateName(const QString &name);

@@ -8,6 +8,9 @@
 
 namespace sqlserver {
 
+QString nullKeyIndexSql(const TableMeta &t, const QString &sqlName, const QString &key, const QStringList &columns);
+QString identityMaxSql(const TableMeta &t);
+
 namespace {
 
 QString storageAffinity(const TypeInfo &t)
@@ -71,9 +74,10 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         bool c = false;
         try {
             c = evalCondition(*s.cond);
+            lastError = 0; // IF is a statement: @@ERROR after it is its own
         } catch (const SqlError &e) {
             lastError = e.number();
-            if (!continuesBatch(e.number()))
+            if (!continuesBatch(e.number()) || tryDepth > 0)
                 throw;
             if (!firstError)
                 firstError = e;
@@ -92,7 +96,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
                 c = evalCondition(*s.cond);
             } catch (const SqlError &e) {
                 lastError = e.number();
-                if (!continuesBatch(e.number()))
+                if (!continuesBatch(e.number()) || tryDepth > 0)
                     throw;
                 if (!firstError)
                     firstError = e;
@@ -107,6 +111,31 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
                 return f;
         }
         return Flow::Normal;
+    case Stmt::TryCatch: {
+        // every error of the TRY statements (and of what they call) goes to the CATCH block
+        // and to no caller
+        ++tryDepth;
+        try {
+            const Flow f = runBlock(s.body);
+            --tryDepth;
+            return f;
+        } catch (const SqlError &raw) {
+            --tryDepth;
+            if (raw.number() == 10054) // KILL
+                throw;
+            const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
+            const std::optional<SqlError> outer = caught;
+            caught = SqlError(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
+            lastError = e.number();
+            struct Restore
+            {
+                std::optional<SqlError> &slot;
+                std::optional<SqlError> value;
+                ~Restore() { slot = value; }
+            } restore{caught, outer};
+            return run(*s.elseStmt);
+        }
+    }
     case Stmt::Break:
         return Flow::Break;
     case Stmt::Continue:
@@ -115,7 +144,7 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         returnValue = Value();
         if (!s.args.empty()) {
             const TypeInfo it = intType();
-            returnValue = evalScalar(*s.args[0], &it);
+            returnValue = evalScalar(*s.args[0], returnTarget ? returnTarget : &it);
         }
         return Flow::Return;
     default:
@@ -125,13 +154,27 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
         runSimple(s);
         if (s.kind != Stmt::Exec)
             lastError = 0;
+        // what the server counts for statements that touch no rows
+        switch (s.kind) {
+        case Stmt::SetVar: rowCount = 1; break; // an assignment is one row
+        case Stmt::SetOption:
+        case Stmt::Print:
+        case Stmt::Raiserror:
+        case Stmt::Use:
+        case Stmt::BeginTran:
+        case Stmt::CommitTran:
+        case Stmt::CloseCursor:
+        case Stmt::DeallocateCursor: rowCount = 0; break;
+        default: break;
+        }
     } catch (const SqlError &raw) {
         // an SQLite failure that no statement translated still gets a server error number
         const SqlError e = raw.number() == -1 ? translateError(raw, nullptr, QString()) : raw;
         lastError = e.number();
         SqlError located(e.number(), e.severity(), e.message(), e.state(), e.line() ? e.line() : s.line);
-        // in a trigger every error ends the firing statement
-        if (!continuesBatch(e.number()) || !triggerStack.empty())
+        // in a trigger every error ends the firing statement; with XACT_ABORT ON every error
+        // ends the batch
+        if (!continuesBatch(e.number()) || !triggerStack.empty() || xactAbort || tryDepth > 0)
             throw located;
         if (!firstError)
             firstError = located;
@@ -177,11 +220,7 @@ void Session::Impl::restoreIdentities()
             execSql(db, QStringLiteral("BEGIN IMMEDIATE"));
         for (auto it = identityIssued.begin(); it != identityIssued.end(); ++it) {
             const int dot = it.key().indexOf(u'.');
-            SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = max(ident_current, ?2) WHERE sqlname = ?1")
-                              .arg(quoteId(it.key().left(dot))));
-            u.bind(1, it.key().mid(dot + 1));
-            u.bind(2, it.value());
-            u.step();
+            catalog->raiseIdentity(it.key().left(dot), it.key().mid(dot + 1), it.value());
         }
         if (outer)
             execSql(db, QStringLiteral("COMMIT"));
@@ -364,8 +403,45 @@ void Session::Impl::setOption(const Stmt &s)
             identityInsert.remove(key);
         return;
     }
-    // SET NOCOUNT, ANSI_NULLS, QUOTED_IDENTIFIER, DATEFORMAT, ... are accepted; this server
-    // keeps the defaults the program relies on.
+    const QString &o = s.option;
+    QString v = s.optionValue;
+    if (v.startsWith(u'@')) {
+        TypeInfo t;
+        Value x;
+        if (!variable(v, &t, &x))
+            raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(v));
+        const Value text = x.isNull() ? x : convertValue(x, t, nvarcharType(100));
+        v = text.isNull() ? QString() : std::get<QString>(text.data).toLower();
+    }
+    const bool on = v == QLatin1String("on");
+    if (o == QLatin1String("rowcount")) {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok || n < 0)
+            raise(ErrSyntax, QStringLiteral("“%1”附近有语法错误。").arg(s.optionValue));
+        rowLimit = n;
+    } else if (o == QLatin1String("datefirst")) {
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!ok || n < 1 || n > 7)
+            raise(1005, QStringLiteral("SET DATEFIRST %1 超出范围。").arg(s.optionValue));
+        dateFirst = n;
+        setSessionDateFirst(n);
+    } else if (o == QLatin1String("dateformat")) {
+        DateOrder order;
+        if (!dateOrderFromName(v, &order))
+            raise(2741, QStringLiteral("SET DATEFORMAT 日期顺序“%1”无效。").arg(s.optionValue));
+        dateOrder = order;
+        setSessionDateOrder(order);
+        selectCache.clear(); // constant dates of the kept statements were read in the old order
+    } else if (o == QLatin1String("xact_abort")) {
+        xactAbort = on;
+    } else if (o == QLatin1String("concat_null_yields_null")) {
+        concatNullYieldsNull = on;
+        selectCache.clear();
+    }
+    // NOCOUNT, ANSI_NULLS, QUOTED_IDENTIFIER, ANSI_WARNINGS, ... are accepted with the defaults
+    // the program relies on.
 }
 
 static QString formatRaiserror(const QString &fmt, const QVector<Value> &args)
@@ -473,6 +549,14 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
                             .arg(verb.isEmpty() ? QStringLiteral("INSERT") : verb, name, dbName,
                                  target ? target->schema + u'.' + target->name : QString()));
     }
+    if (m.startsWith(QLatin1String("UNIQUE constraint failed: index '__nulls:")) && target) {
+        const QString key = m.section(u':', 2, 2);
+        const QString obj = target->schema + u'.' + target->name;
+        for (const IndexMeta &x : target->indexes)
+            if (x.unique && x.name == key)
+                return SqlError(2601, 14, QStringLiteral("不能在具有唯一索引“%2”的对象“%1”中插入重复键的行。").arg(obj, key));
+        return SqlError(ErrDuplicateKey, 14, QStringLiteral("违反了 UNIQUE KEY 约束“%1”。不能在对象“%2”中插入重复键。").arg(key, obj));
+    }
     if (m.startsWith(QLatin1String("UNIQUE constraint failed: "))) {
         QStringList cols;
         for (const QString &c : m.mid(26).split(QStringLiteral(", ")))
@@ -515,6 +599,8 @@ SqlError Session::Impl::translateError(const SqlError &e, const TableMeta *targe
         return SqlError(8115, 16, QStringLiteral("将 expression 转换为数据类型 int 时出现算术溢出错误。"));
     if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("busy")))
         return SqlError(1222, 16, QStringLiteral("已超过了锁请求超时时段。"));
+    if (m.startsWith(QLatin1String("misuse of aggregate"))) // an aggregate where none may be
+        return SqlError(147, 15, QStringLiteral("聚合不应出现在 WHERE 子句中，除非该聚合位于 HAVING 子句或选择列表所包含的子查询中，并且要对其进行聚合的列是外部引用。"));
     return SqlError(8180, 16, QStringLiteral("无法执行语句: %1").arg(m));
 }
 
@@ -570,23 +656,15 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
                     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
                     row[i].data = QString::fromUtf8(p, sqlite3_column_bytes(h, i));
                 } else if (ct == SQLITE_INTEGER && isExactType(k)) {
-                    // kept at the storage scale, given at the declared one
-                    Decimal d;
-                    d.units = sqlite3_column_int64(h, i);
-                    d.scale = storageType(columns[i].type).scale;
-                    if (d.scale < columns[i].type.scale) {
-                        d.units *= pow10i(columns[i].type.scale - d.scale);
-                        d.scale = columns[i].type.scale;
-                    }
+                    row[i].data = Decimal{sqlite3_column_int64(h, i), columns[i].type.scale};
+                } else if (ct == SQLITE_BLOB && isExactType(k)) {
+                    Decimal d{0, columns[i].type.scale};
+                    unitsFromWide(sqlite3_column_blob(h, i), sqlite3_column_bytes(h, i), &d.units);
                     row[i].data = d;
                 } else if (ct == SQLITE_INTEGER && isDateType(k)) {
                     row[i].data = dateTimeFromStored(sqlite3_column_int64(h, i));
                 } else {
-                    row[i] = fromStored(st.stored(i), storageType(columns[i].type));
-                    if (auto *d = std::get_if<Decimal>(&row[i].data); d && d->scale < columns[i].type.scale) {
-                        d->units *= pow10i(columns[i].type.scale - d->scale);
-                        d->scale = columns[i].type.scale;
-                    }
+                    row[i] = fromStored(st.stored(i), columns[i].type);
                 }
             }
             rs.rows.push_back(std::move(row));
@@ -636,7 +714,7 @@ bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
 
 void Session::Impl::bumpSchema()
 {
-    execSql(db, QStringLiteral("DROP VIEW IF EXISTS db.__tsql_bump; CREATE VIEW db.__tsql_bump AS SELECT 1"));
+    catalog->bumpVersion();
     catalog->invalidate();
 }
 
@@ -653,6 +731,8 @@ void Session::Impl::select(const Stmt &s)
                 Compiler c(this);
                 c.setBinds(binds);
                 ResultSet rs = runQuery(it->query.sql, c, it->query.columns);
+                if (rowLimit > 0 && rs.rows.size() > rowLimit)
+                    rs.rows.resize(rowLimit);
                 rowCount = rs.rows.size();
                 result->resultSets.push_back(std::move(rs));
                 return;
@@ -674,6 +754,8 @@ void Session::Impl::select(const Stmt &s)
         selectCache.insert(&s, entry);
     }
     ResultSet rs = runQuery(q.sql, c, q.columns);
+    if (rowLimit > 0 && rs.rows.size() > rowLimit)
+        rs.rows.resize(rowLimit);
     rowCount = rs.rows.size();
     result->resultSets.push_back(std::move(rs));
 }
@@ -822,7 +904,7 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
     const qint64 n = runDml(QStringLiteral("INSERT INTO %1 (%2) %3").arg(t.qualified(), names.join(QStringLiteral(", ")), again.sql),
                             c, &t, QStringLiteral("INSERT"));
     if (t.identityColumn >= 0) {
-        SqlStmt mx(db, QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(t.columns[t.identityColumn].name), t.qualified()));
+        SqlStmt mx(db, identityMaxSql(t));
         if (mx.step() && !mx.isNull(0))
             catalog->setIdentityCurrent(t, mx.integer(0));
     }
@@ -833,6 +915,14 @@ void Session::Impl::selectInto(const Stmt &s, const CompiledQuery &q)
 
 // ---------------------------------------------------------------------------------------------
 // INSERT, UPDATE, DELETE
+
+// The largest identity value in a table, as an integer (a wide decimal's blob read back).
+QString identityMaxSql(const TableMeta &t)
+{
+    const ColumnMeta &m = t.columns[t.identityColumn];
+    const QString mx = QStringLiteral("max(%1)").arg(quoteId(m.name));
+    return QStringLiteral("SELECT %1 FROM %2").arg(isWideDecimal(m.type) ? QStringLiteral("__dtr(%1, 0, 0)").arg(mx) : mx, t.qualified());
+}
 
 TableMetaP Session::Impl::requireTable(const ObjectName &name)
 {
@@ -1056,7 +1146,8 @@ void Session::Impl::insert(const Stmt &s)
         const ColumnMeta &m = t->columns[i];
         if (m.identity) {
             extra << i;
-            extraSql << QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t)));
+            extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
+                                                : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
         } else if (!m.defaultText.isEmpty()) {
             extra << i;
             extraSql << defaultSql(i);
@@ -1162,11 +1253,13 @@ void Session::Impl::insert(const Stmt &s)
                 vals << x;
             sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
                       .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), q.sql);
+            if (rowLimit > 0)
+                sql += QStringLiteral(" LIMIT %1").arg(rowLimit);
         }
         n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     }
     if (explicitIdentity) {
-        SqlStmt mx(db, QStringLiteral("SELECT max(%1) FROM %2").arg(quoteId(t->columns[t->identityColumn].name), t->qualified()));
+        SqlStmt mx(db, identityMaxSql(*t));
         if (mx.step() && !mx.isNull(0) && mx.integer(0) > catalog->identityCurrent(*t))
             catalog->setIdentityCurrent(*t, mx.integer(0));
     }
@@ -1219,13 +1312,9 @@ void Session::Impl::update(const Stmt &s)
     QString where;
     if (s.where)
         where = c.condition(*s.where, target.scope).sql;
-    QString limit;
-    if (s.top) {
-        Scope none;
-        limit = QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
-    }
+    const QString limit = dmlLimit(s, c);
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("UPDATE"));
-    bool simple = !target.isView && s.from.empty() && !s.top && !hasSubquery(s.where.get()) && triggers.isEmpty();
+    bool simple = !target.isView && s.from.empty() && limit.isEmpty() && !hasSubquery(s.where.get()) && triggers.isEmpty();
     for (const auto &sv : s.sets)
         if (hasSubquery(sv.second.get()))
             simple = false;
@@ -1286,6 +1375,19 @@ void Session::Impl::update(const Stmt &s)
     result->rowCounts << n;
 }
 
+// The rows an UPDATE or DELETE may touch: its TOP, and SET ROWCOUNT's limit.
+QString Session::Impl::dmlLimit(const Stmt &s, Compiler &c)
+{
+    QString top;
+    if (s.top) {
+        Scope none;
+        top = c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
+    }
+    if (rowLimit > 0)
+        return QStringLiteral(" LIMIT ") + (top.isEmpty() ? QString::number(rowLimit) : QStringLiteral("min(%1, %2)").arg(top).arg(rowLimit));
+    return top.isEmpty() ? QString() : QStringLiteral(" LIMIT ") + top;
+}
+
 void Session::Impl::remove(const Stmt &s)
 {
     Compiler c(this);
@@ -1295,7 +1397,8 @@ void Session::Impl::remove(const Stmt &s)
     if (s.where)
         where = c.condition(*s.where, target.scope).sql;
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("DELETE"));
-    const bool simple = !target.isView && s.from.empty() && !s.top && triggers.isEmpty();
+    const QString limit = dmlLimit(s, c);
+    const bool simple = !target.isView && s.from.empty() && limit.isEmpty() && triggers.isEmpty();
     qint64 n;
     if (simple) {
         QString sql = QStringLiteral("DELETE FROM %1 AS %2").arg(t->qualified(), quoteId(target.alias));
@@ -1310,10 +1413,7 @@ void Session::Impl::remove(const Stmt &s)
     QString sql = QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS rid FROM %3").arg(quoteId(work), target.ridSql, target.fromSql);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    if (s.top) {
-        Scope none;
-        sql += QStringLiteral(" LIMIT ") + c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
-    }
+    sql += limit;
     runDml(sql, c, t.get(), QStringLiteral("DELETE"));
     const QString inSet = QStringLiteral("rowid IN (SELECT rid FROM temp.%1)").arg(quoteId(work));
     QString del, ins;
@@ -1372,7 +1472,32 @@ QString Session::Impl::tableDdl(const TableMeta &t, const QString &sqlName)
             parts << QStringLiteral("CONSTRAINT %1 CHECK ((%2) IS NOT 0)").arg(quoteId(k.name), cond.sql);
         }
     }
-    return QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE TABLE %1.%2 (%3)").arg(quoteId(t.db), quoteId(sqlName), parts.join(QStringLiteral(", ")));
+    for (const ConstraintMeta &k : t.constraints)
+        if (k.kind == QLatin1String("UQ"))
+            sql += nullKeyIndexSql(t, sqlName, k.name, k.columns);
+    return sql;
+}
+
+// SQLite lets a unique key hold any number of NULLs; the server counts NULL as one value. A
+// partial unique index over the rows with a NULL in the key holds that (its name tells the
+// error which constraint or index it stands for).
+QString nullKeyIndexSql(const TableMeta &t, const QString &sqlName, const QString &key, const QStringList &columns)
+{
+    QStringList exprs, nulls;
+    bool nullable = false;
+    for (const QString &c : columns) {
+        const int i = t.columnIndex(c);
+        if (i >= 0 && t.columns[i].nullable)
+            nullable = true;
+        exprs << QStringLiteral("coalesce(%1, X'00')").arg(quoteId(c));
+        nulls << QStringLiteral("%1 IS NULL").arg(quoteId(c));
+    }
+    if (!nullable)
+        return QString();
+    return QStringLiteral("; CREATE UNIQUE INDEX %1.%2 ON %3 (%4) WHERE %5")
+        .arg(quoteId(t.db), quoteId(QStringLiteral("__nulls:") + key + u':' + sqlName), quoteId(sqlName),
+             exprs.join(QStringLiteral(", ")), nulls.join(QStringLiteral(" OR ")));
 }
 
 TableMeta Session::Impl::tableFromDefs(const Stmt &s)
@@ -1473,8 +1598,43 @@ static void addConstraint(TableMeta &t, const ConstraintDef &d)
     t.constraints.push_back(k);
 }
 
+void Session::Impl::dropTableVariables()
+{
+    if (tableVars.isEmpty())
+        return;
+    Stmt drop;
+    drop.kind = Stmt::DropTable;
+    for (const QString &t : std::as_const(tableVars))
+        drop.names.push_back(ObjectName{QStringList{t}});
+    tableVars.clear();
+    try {
+        inTransaction([&] { dropTable(drop); }, true);
+    } catch (const SqlError &) {
+        // a work table that is gone already
+    }
+}
+
+// The work table of a table variable; error 1087 when it was not declared.
+QString Session::Impl::tableVariable(const QString &name)
+{
+    auto it = tableVars.find(name.toLower());
+    if (it == tableVars.end())
+        raise(1087, QStringLiteral("必须声明表变量 \"%1\"。").arg(name));
+    return it.value();
+}
+
 void Session::Impl::createTable(const Stmt &s)
 {
+    if (s.target.parts.size() == 1 && s.target.name().startsWith(u'@')) {
+        const QString key = s.target.name().toLower();
+        if (tableVars.contains(key))
+            raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(s.target.name()));
+        Stmt made = s;
+        made.target.parts = QStringList{QStringLiteral("#__table_%1_%2").arg(++tempSeq).arg(key.mid(1))};
+        createTable(made);
+        tableVars.insert(key, made.target.name());
+        return;
+    }
     if (objectExists(s.target))
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(s.target.name()));
     if (s.target.name().size() > 128)
@@ -1505,9 +1665,7 @@ void Session::Impl::createTable(const Stmt &s)
                 t.columns[t.columnIndex(c)].nullable = false;
     // a constraint name is unique in the database
     for (const ConstraintMeta &k : t.constraints) {
-        SqlStmt q(db, QStringLiteral("SELECT 1 FROM %1.__tsql_constraints WHERE name = ?1").arg(quoteId(t.db)));
-        q.bind(1, k.name);
-        if (q.step())
+        if (catalog->constraintExists(t.db, k.name))
             raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(k.name));
     }
     execSql(db, tableDdl(t, t.sqlName));
@@ -1524,7 +1682,8 @@ void Session::Impl::createIndexes(const TableMeta &t)
             cols << quoteId(c);
         execSql(db, QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
                         .arg(x.unique ? QStringLiteral("UNIQUE ") : QString(), quoteId(t.db),
-                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", "))));
+                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", ")))
+                    + (x.unique ? nullKeyIndexSql(t, t.sqlName, x.name, x.columns) : QString()));
     }
 }
 
@@ -1688,7 +1847,8 @@ void Session::Impl::createIndex(const Stmt &s)
     try {
         execSql(db, QStringLiteral("CREATE %1INDEX %2.%3 ON %4 (%5)")
                         .arg(x.unique ? QStringLiteral("UNIQUE ") : QString(), quoteId(t.db),
-                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", "))));
+                             quoteId(t.sqlName + u'.' + x.name), quoteId(t.sqlName), cols.join(QStringLiteral(", ")))
+                    + (x.unique ? nullKeyIndexSql(t, t.sqlName, x.name, x.columns) : QString()));
     } catch (const SqlError &e) {
         if (e.message().contains(QLatin1String("UNIQUE")))
             raise(1505, QStringLiteral("因为发现对象名称“%1”和索引名称“%2”有重复的键，所以 CREATE UNIQUE INDEX 语句终止。").arg(t.schema + u'.' + t.name, x.name));
@@ -1712,7 +1872,9 @@ void Session::Impl::dropIndex(const Stmt &s)
                 found = i;
         if (found < 0)
             raise(3701, QStringLiteral("无法对 索引 '%1' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(n.text()));
-        execSql(db, QStringLiteral("DROP INDEX %1.%2").arg(quoteId(t.db), quoteId(t.sqlName + u'.' + t.indexes[found].name)));
+        execSql(db, QStringLiteral("DROP INDEX %1.%2; DROP INDEX IF EXISTS %1.%3")
+                        .arg(quoteId(t.db), quoteId(t.sqlName + u'.' + t.indexes[found].name),
+                             quoteId(QStringLiteral("__nulls:") + t.indexes[found].name + u':' + t.sqlName)));
         t.indexes.remove(found);
         catalog->save(t);
     }

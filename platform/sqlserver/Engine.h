@@ -7,6 +7,7 @@
 #include "Functions.h"
 #include "Logins.h"
 #include "Sqlite.h"
+#include "Values.h"
 
 #include <QHash>
 #include <QMutex>
@@ -59,6 +60,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
+    // SET options of the session
+    qint64 rowLimit = 0;               // ROWCOUNT (0: none)
+    int dateFirst = 7;                 // DATEFIRST: Sunday
+    DateOrder dateOrder = DateOrder::Mdy; // DATEFORMAT
+    bool xactAbort = false;            // XACT_ABORT
+    bool concatNullYieldsNull = true;  // CONCAT_NULL_YIELDS_NULL
     QSet<QString> globalTemps;    // ##tables this session made: they end with it
 
     // identity values handed out by the running statement: key -> (table, current)
@@ -109,9 +116,14 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void backup(const ServerStmt &s);
     void restore(const ServerStmt &s);
     BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
+    // Missing columns fail a batch before it runs (Precheck.cpp); while it checks, unknown
+    // variables are untyped NULLs.
+    void precheckColumns(const QString &text, const std::vector<StmtP> &body);
+    bool prechecking = false;
 
     // FunctionHost
     qint64 nextIdentity(const QString &tableKey) override;
+    Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) override;
     QVariant objectId(const QString &name, const QString &type) override;
     QString databaseName() override { return database; }
     QString userName() override;
@@ -125,6 +137,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
     Value systemVariable(const QString &name, TypeInfo *type) override;
     bool parameter(int index, TypeInfo *type, Value *value) override;
     QString tableKey(const TableMeta &t) override { return t.db + u'.' + t.sqlName; }
+    bool concatNullYieldsNullOn() override { return concatNullYieldsNull; }
+    bool findFunction(const QString &schema, const QString &name, QVector<TypeInfo> *params, TypeInfo *returns,
+                      QString *key) override;
 
     // Routines: parsed definitions by their text
     QHash<QString, std::shared_ptr<Batch>> parsed;
@@ -140,6 +155,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     std::vector<TriggerFrame> triggerStack;
     int procDepth = 0;
+    const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
+    int tryDepth = 0;                 // TRY blocks running
+    std::optional<SqlError> caught;   // the error of the CATCH block running: ERROR_NUMBER() ...
     Value returnValue;
     int tranCount = 0;
     bool ownTransaction = false; // BEGIN TRAN started the SQLite transaction
@@ -191,6 +209,10 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void update(const Stmt &s);
     void remove(const Stmt &s);
     void createTable(const Stmt &s);
+    // table variables of the batch: name (lower case) -> its #table
+    QHash<QString, QString> tableVars;
+    QString tableVariable(const QString &name);
+    void dropTableVariables();
     void alterTable(const Stmt &s);
     void dropTable(const Stmt &s);
     void truncate(const Stmt &s);
@@ -199,6 +221,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void declare(const Stmt &s);
     void setVar(const Stmt &s);
     void setOption(const Stmt &s);
+    QString dmlLimit(const Stmt &s, Compiler &c);
     void print(const Stmt &s);
     void raiserror(const Stmt &s);
     bool evalCondition(const Expr &e);
@@ -215,6 +238,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void execDynamic(const QString &text, const QHash<QString, Var> &vars);
     void spExecuteSql(const Stmt &s);
     void transaction(const Stmt &s);
+    void rollbackAll();
     void cursor(const Stmt &s);
     void createDatabase(const Stmt &s);
     void dropDatabase(const Stmt &s);

@@ -1,5 +1,7 @@
 #include "Functions.h"
 
+#include "Compiler.h"
+
 #include "Values.h"
 #include "text/Cp936.h"
 
@@ -9,6 +11,7 @@
 
 #include <QDate>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cmath>
@@ -126,7 +129,7 @@ static bool charEqual(QChar a, QChar b)
 // ---------------------------------------------------------------------------------------------
 // LIKE
 
-static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc)
+static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc, bool blanksCount)
 {
     while (pi < p.size()) {
         const QChar c = p[pi];
@@ -143,7 +146,7 @@ static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc
             if (pi == p.size())
                 return true;
             for (int k = vi; k <= v.size(); ++k)
-                if (likeAt(v, k, p, pi, esc))
+                if (likeAt(v, k, p, pi, esc, blanksCount))
                     return true;
             return false;
         }
@@ -188,15 +191,15 @@ static bool likeAt(const QString &v, int vi, const QString &p, int pi, QChar esc
         ++vi;
         ++pi;
     }
-    // trailing blanks of the value do not spoil a match
-    while (vi < v.size() && v[vi] == u' ')
+    // trailing blanks of a non-Unicode value do not spoil a match
+    while (!blanksCount && vi < v.size() && v[vi] == u' ')
         ++vi;
     return vi == v.size();
 }
 
-bool likeMatch(const QString &value, const QString &pattern, QChar escape)
+bool likeMatch(const QString &value, const QString &pattern, QChar escape, bool unicode)
 {
-    return likeAt(value, 0, pattern, 0, escape);
+    return likeAt(value, 0, pattern, 0, escape, unicode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,18 +220,62 @@ bool textToInteger(const QString &text, qint64 *out)
     return true;
 }
 
-bool textToUnits(const QString &text, int scale, qint64 *out)
+bool integerOverflowText(const QString &text, const QString &)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\s*[-+]?[0-9]+\\s*$"));
+    return digits.match(text).hasMatch();
+}
+
+QString integerOverflowMessage(const QString &text, const QString &type)
+{
+    return QStringLiteral("varchar 值 '%1' 的转换溢出了 %2 列。请使用更大的整数列。").arg(text.trimmed(), type);
+}
+
+void integerBounds(const QString &type, qint64 *lo, qint64 *hi)
+{
+    *lo = std::numeric_limits<qint64>::min();
+    *hi = std::numeric_limits<qint64>::max();
+    if (type == QLatin1String("int")) {
+        *lo = -2147483648LL;
+        *hi = 2147483647LL;
+    } else if (type == QLatin1String("smallint")) {
+        *lo = -32768;
+        *hi = 32767;
+    } else if (type == QLatin1String("tinyint")) {
+        *lo = 0;
+        *hi = 255;
+    }
+}
+
+bool textToMoney(const QString &text, __int128 *units)
+{
+    QString t = text.trimmed();
+    QString sign;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        sign = t.left(1);
+        t = t.mid(1).trimmed();
+    }
+    static const QString currency = QStringLiteral("$¥￥€£");
+    if (!t.isEmpty() && currency.contains(t[0]))
+        t = t.mid(1).trimmed();
+    if (sign.isEmpty() && (t.startsWith(u'-') || t.startsWith(u'+'))) {
+        sign = t.left(1);
+        t = t.mid(1);
+    }
+    // grouping commas only before the point
+    const qsizetype point = t.indexOf(u'.');
+    if (t.indexOf(u',', point < 0 ? 0 : point) >= 0 && point >= 0)
+        return false;
+    if (t.startsWith(u','))
+        return false;
+    t.remove(u',');
+    return textToUnits(sign + t, 4, units);
+}
+
+bool textToUnits(const QString &text, int scale, __int128 *out)
 {
     Decimal d;
-    if (!Decimal::parse(text, &d))
-        return false;
-    __int128 u;
-    if (!rescale(d.units, d.scale, scale, &u))
-        return false;
-    if (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min())
-        return false;
-    *out = qint64(u);
-    return true;
+    return Decimal::parse(text, &d) && rescale(d.units, d.scale, scale, out);
 }
 
 bool textToFloat(const QString &text, double *out)
@@ -245,12 +292,9 @@ bool textToFloat(const QString &text, double *out)
     return true;
 }
 
-QString unitsToText(qint64 units, int scale)
+QString unitsToText(__int128 units, int scale)
 {
-    Decimal d;
-    d.units = units;
-    d.scale = scale;
-    return d.toString();
+    return Decimal{units, scale}.toString();
 }
 
 QString convertErrorText(const QString &value, const QString &fromType, const QString &toType)
@@ -314,7 +358,8 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (!e.isEmpty())
             esc = e[0];
     }
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+    const bool unicode = argc > 3 && sqlite3_value_int(argv[3]) != 0;
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc, unicode) ? 1 : 0);
 }
 
 // __err(number, message): raises
@@ -355,92 +400,13 @@ static void fnFits(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, len <= n);
 }
 
-// __dmul(a, b, drop): a * b with `drop` scale digits removed (rounded)
-static void fnDmul(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const __int128 p = __int128(sqlite3_value_int64(argv[0])) * sqlite3_value_int64(argv[1]);
-    __int128 r;
-    const int drop = sqlite3_value_int(argv[2]);
-    if (!rescale(p, drop, 0, &r)) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    resultUnits(ctx, r);
-}
-
-// __ddiv(a, b, shift): a * 10^shift / b, rounded half away from zero
-static void fnDdiv(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const qint64 b = sqlite3_value_int64(argv[1]);
-    if (b == 0) {
-        resultError(ctx, ErrDivideByZero, QStringLiteral("遇到以零作除数错误。"));
-        return;
-    }
-    const int shift = sqlite3_value_int(argv[2]);
-    __int128 a = sqlite3_value_int64(argv[0]);
-    // one extra digit for the rounding
-    __int128 num;
-    if (!rescale(a, 0, shift + 1, &num)) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    __int128 q = num / b;
-    __int128 r;
-    rescale(q, 1, 0, &r);
-    resultUnits(ctx, r);
-}
-
-// __drs(a, from, to): rescale rounding half away from zero
-static void fnDrs(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    __int128 r;
-    if (!rescale(sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]),
-                 sqlite3_value_int(argv[2]), &r)) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    resultUnits(ctx, r);
-}
-
-// __dtr(a, from, to): rescale truncating (to < from)
-static void fnDtr(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const int from = sqlite3_value_int(argv[1]), to = sqlite3_value_int(argv[2]);
-    __int128 v = sqlite3_value_int64(argv[0]);
-    if (to >= from) {
-        __int128 r;
-        if (!rescale(v, from, to, &r)) {
-            resultError(ctx, ErrOverflow, kOverflow);
-            return;
-        }
-        resultUnits(ctx, r);
-        return;
-    }
-    resultUnits(ctx, v / pow10i(from - to));
-}
-
-// __f2d(x, scale): float to units, rounded
-static void fnF2d(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const double x = sqlite3_value_double(argv[0]) * std::pow(10.0, sqlite3_value_int(argv[1]));
-    if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) {
-        resultError(ctx, ErrOverflow, kOverflow);
-        return;
-    }
-    sqlite3_result_int64(ctx, qint64(std::llround(x)));
-}
-
 static QString valueTypeName(sqlite3_value *) { return QStringLiteral("nvarchar"); }
 
 // __s2i(x): text to integer, error 245
-static void fnS2i(sqlite3_context *ctx, int, sqlite3_value **argv)
+static void fnS2i(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
+    const QString type = argc > 1 ? argText(argv[1]) : QStringLiteral("int");
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
         sqlite3_result_value(ctx, argv[0]);
         return;
@@ -448,20 +414,16 @@ static void fnS2i(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString s = argText(argv[0]);
     qint64 v;
     if (!textToInteger(s, &v)) {
-        resultError(ctx, ErrConvert, convertErrorText(s, valueTypeName(argv[0]), QStringLiteral("int")));
+        if (integerOverflowText(s, type))
+            resultError(ctx, 248, integerOverflowMessage(s, type));
+        else
+            resultError(ctx, ErrConvert, convertErrorText(s, valueTypeName(argv[0]), type));
         return;
     }
-    sqlite3_result_int64(ctx, v);
-}
-
-// __s2d(x, scale): text to decimal units, error 8114
-static void fnS2d(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    qint64 v;
-    if (!textToUnits(s, sqlite3_value_int(argv[1]), &v)) {
-        resultError(ctx, ErrConvertNumeric, QStringLiteral("从数据类型 nvarchar 转换为 numeric 时出错。"));
+    qint64 lo, hi;
+    integerBounds(type, &lo, &hi);
+    if (v < lo || v > hi) {
+        resultError(ctx, 248, integerOverflowMessage(s, type));
         return;
     }
     sqlite3_result_int64(ctx, v);
@@ -479,8 +441,9 @@ static void fnS2f(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, v);
 }
 
-// __s2dt(x): text to stored datetime, error 241
-static void fnS2dt(sqlite3_context *ctx, int, sqlite3_value **argv)
+// __s2dt(x [, order]): text to stored datetime, error 241 (242 for a well-formed date out of
+// the range); order: a DateOrder of a CONVERT style, -1 for the session's
+static void fnS2dt(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
@@ -488,30 +451,66 @@ static void fnS2dt(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     qint64 v;
-    if (!parseDateTimeText(argText(argv[0]), &v)) {
-        resultError(ctx, ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
+    bool outOfRange = false;
+    if (!parseDateTimeText(argText(argv[0]), &v, argc > 1 ? sqlite3_value_int(argv[1]) : -1, &outOfRange)) {
+        if (outOfRange)
+            resultError(ctx, 242, QStringLiteral("从 varchar 数据类型到 datetime 数据类型的转换产生一个超出范围的值。"));
+        else
+            resultError(ctx, ErrConvertDate, QStringLiteral("从字符串转换日期和/或时间时，转换失败。"));
         return;
     }
     sqlite3_result_int64(ctx, v);
 }
 
-// __ntos(x, kind, scale): number to text: kind 0 integer, 1 decimal, 2 money, 3 float
-static void fnNtos(sqlite3_context *ctx, int, sqlite3_value **argv)
+// Money as style 1 writes it: thousands grouped, two places.
+static QString groupedMoney(__int128 units4)
+{
+    __int128 r;
+    rescale(units4, 4, 2, &r);
+    QString t = unitsToText(r < 0 ? -r : r, 2);
+    for (int i = int(t.indexOf(u'.')) - 3; i > 0; i -= 3)
+        t.insert(i, u',');
+    return r < 0 ? u'-' + t : t;
+}
+
+// __ntos(x, kind, scale [, length, unicode]): number to text: kind 0 integer, 1 decimal,
+// 2 money, 3 float, 4 money with grouped thousands. With a length, a text that does not fit
+// is "*" for an integer or float going to char/varchar, and error 8115 otherwise.
+static void fnNtos(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
     const int kind = sqlite3_value_int(argv[1]);
     const int scale = sqlite3_value_int(argv[2]);
+    QString text;
     switch (kind) {
-    case 0: resultText(ctx, QString::number(sqlite3_value_int64(argv[0]))); return;
-    case 1: resultText(ctx, unitsToText(sqlite3_value_int64(argv[0]), scale)); return;
+    case 0: text = QString::number(sqlite3_value_int64(argv[0])); break;
+    case 1: {
+        __int128 u = 0;
+        valueUnits(argv[0], &u);
+        text = unitsToText(u, scale);
+        break;
+    }
     case 2: {
         __int128 r;
         rescale(sqlite3_value_int64(argv[0]), 4, 2, &r);
-        resultText(ctx, unitsToText(qint64(r), 2));
+        text = unitsToText(r, 2);
+        break;
+    }
+    case 4: text = groupedMoney(sqlite3_value_int64(argv[0])); break;
+    default: text = floatToText(sqlite3_value_double(argv[0])); break;
+    }
+    if (argc > 3 && text.size() > sqlite3_value_int(argv[3])) {
+        const bool unicode = argc > 4 && sqlite3_value_int(argv[4]) != 0;
+        if ((kind == 0 || kind == 3) && !unicode) {
+            resultText(ctx, QStringLiteral("*"));
+            return;
+        }
+        resultError(ctx, ErrOverflow, QStringLiteral("将 %1 转换为数据类型 %2 时出现算术溢出错误。")
+                                          .arg(kind == 0 ? QStringLiteral("expression") : QStringLiteral("numeric"),
+                                               unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar")));
         return;
     }
-    default: resultText(ctx, floatToText(sqlite3_value_double(argv[0]))); return;
-    }
+    resultText(ctx, text);
 }
 
 // __dt2s(x, style)
@@ -661,11 +660,13 @@ static qint64 datePart(Part p, qint64 x)
     case PMonth: return m;
     case PDayOfYear: return dt.days - daysFromCivil(y, 1, 1) + 1;
     case PDay: return d;
-    case PWeek: {
+    case PWeek: { // weeks begin on the DATEFIRST day
         const qint64 jan1 = daysFromCivil(y, 1, 1);
-        return floorDiv(dt.days + 1, 7) - floorDiv(jan1 + 1, 7) + 1;
+        const int first = sessionDateFirst() % 7;
+        return floorDiv(dt.days + 1 - first, 7) - floorDiv(jan1 + 1 - first, 7) + 1;
     }
-    case PWeekday: return ((qint64(dt.days) + 1) % 7 + 7) % 7 + 1; // Sunday = 1
+    case PWeekday: // 1 is the DATEFIRST day (Sunday by default)
+        return ((qint64(dt.days) + 1 - sessionDateFirst() % 7) % 7 + 7) % 7 + 1;
     case PHour: return ms / 3600000;
     case PMinute: return ms / 60000 % 60;
     case PSecond: return ms / 1000 % 60;
@@ -703,7 +704,7 @@ static void fnDtName(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (p == PWeekday) {
         static const char16_t *names[] = {u"星期日", u"星期一", u"星期二", u"星期三",
                                           u"星期四", u"星期五", u"星期六"};
-        resultText(ctx, QString::fromUtf16(names[v - 1]));
+        resultText(ctx, QString::fromUtf16(names[(v - 1 + sessionDateFirst()) % 7]));
         return;
     }
     resultText(ctx, QString::number(v));
@@ -1015,6 +1016,41 @@ static void fnUnicode(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, s[0].unicode());
 }
 
+// __udf(key, args...): a scalar user function, run by the session
+static void fnUdf(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *host = static_cast<FunctionHost *>(sqlite3_user_data(ctx));
+    QVector<Stored> args;
+    for (int i = 1; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_INTEGER: args << Stored{qint64(sqlite3_value_int64(argv[i]))}; break;
+        case SQLITE_FLOAT: args << Stored{sqlite3_value_double(argv[i])}; break;
+        case SQLITE_TEXT: args << Stored{argText(argv[i])}; break;
+        case SQLITE_BLOB:
+            args << Stored{QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[i])), sqlite3_value_bytes(argv[i]))};
+            break;
+        default: args << Stored{}; break;
+        }
+    }
+    try {
+        TypeInfo type;
+        const Value v = host->callFunction(argText(argv[0]), args, &type);
+        const Stored r = toStored(v, type);
+        if (auto *i = std::get_if<qint64>(&r))
+            sqlite3_result_int64(ctx, *i);
+        else if (auto *f = std::get_if<double>(&r))
+            sqlite3_result_double(ctx, *f);
+        else if (auto *t = std::get_if<QString>(&r))
+            resultText(ctx, *t);
+        else if (auto *b = std::get_if<QByteArray>(&r))
+            sqlite3_result_blob(ctx, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_result_null(ctx);
+    } catch (const SqlError &e) {
+        resultError(ctx, e.number() == -1 ? 8180 : e.number(), e.message());
+    }
+}
+
 // __fround(x, n, trunc): float rounding half away from zero
 static void fnFround(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -1044,50 +1080,6 @@ static void fnIround(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!trunc && (r < 0 ? -r : r) * 2 >= p)
         q += x < 0 ? -1 : 1;
     resultUnits(ctx, q * p);
-}
-
-// __dround(units, scale, n, trunc): decimal rounding, keeping the scale
-static void fnDround(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    const qint64 x = sqlite3_value_int64(argv[0]);
-    const int scale = sqlite3_value_int(argv[1]);
-    const int n = sqlite3_value_int(argv[2]);
-    const bool trunc = !argNull(argv[3]) && sqlite3_value_int(argv[3]) != 0;
-    if (n >= scale) {
-        sqlite3_result_int64(ctx, x);
-        return;
-    }
-    const int drop = scale - n;
-    if (drop > 36) {
-        sqlite3_result_int64(ctx, 0);
-        return;
-    }
-    const __int128 p = pow10i(drop);
-    __int128 q = x / p;
-    const __int128 r = x % p;
-    if (!trunc && (r < 0 ? -r : r) * 2 >= p)
-        q += x < 0 ? -1 : 1;
-    resultUnits(ctx, q * p);
-}
-
-// __dceil(units, scale, up): to whole units at scale 0
-static void fnDceil(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const qint64 x = sqlite3_value_int64(argv[0]);
-    const int scale = sqlite3_value_int(argv[1]);
-    const bool up = sqlite3_value_int(argv[2]) != 0;
-    const __int128 p = pow10i(scale);
-    __int128 q = x / p;
-    const __int128 r = x % p;
-    if (r != 0) {
-        if (up && x > 0)
-            ++q;
-        if (!up && x < 0)
-            --q;
-    }
-    resultUnits(ctx, q);
 }
 
 static void fnCeil(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1167,13 +1159,13 @@ static void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_int(ctx, 1);
         return;
     }
-    QString s = argText(argv[0]).trimmed();
-    s.remove(u',');
-    if (s.startsWith(u'$') || s.startsWith(u'¥'))
-        s = s.mid(1);
-    double v;
-    bool ok = !s.isEmpty() && s != QLatin1String("+") && s != QLatin1String("-") &&
-              s != QLatin1String(".") && textToFloat(s, &v);
+    // a text money or float accepts: a currency sign and grouping commas, or an exponent (e or
+    // d); a sign, a point or a currency sign alone counts too, as on the server
+    static const QRegularExpression money(QStringLiteral(
+        "^[$¥￥€£]?[+-]?[$¥￥€£]?[0-9,]*\\.?[0-9]*$"));
+    static const QRegularExpression real(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)[eEdD][+-]?[0-9]+$"));
+    const QString s = argText(argv[0]).trimmed();
+    const bool ok = !s.isEmpty() && (money.match(s).hasMatch() || real.match(s).hasMatch());
     sqlite3_result_int(ctx, ok ? 1 : 0);
 }
 
@@ -1212,11 +1204,18 @@ static void fnBit(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // __irange(x, lo, hi, type): integer range check for tinyint/smallint/int (error 220/8115)
-static void fnIrange(sqlite3_context *ctx, int, sqlite3_value **argv)
+static void fnIrange(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     ANY_NULL_RETURNS_NULL(1)
     const qint64 x = sqlite3_value_int64(argv[0]);
-    if (x < sqlite3_value_int64(argv[1]) || x > sqlite3_value_int64(argv[2])) {
+    const bool outside = sqlite3_value_type(argv[0]) == SQLITE_FLOAT || x < sqlite3_value_int64(argv[1]) ||
+                         x > sqlite3_value_int64(argv[2]);
+    if (outside && argc > 4) {
+        resultError(ctx, sqlite3_value_int(argv[4]),
+                    QStringLiteral("将 expression 转换为数据类型 %1 时出现算术溢出错误。").arg(argText(argv[3])));
+        return;
+    }
+    if (outside) {
         resultError(ctx, 220, QStringLiteral("数据类型 %1 的算术溢出错误，值 = %2。")
                                   .arg(argText(argv[3])).arg(x));
         return;
@@ -1332,13 +1331,13 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
     };
     static const F fns[] = {
         {"__like", 2, fnLike, true},       {"__like", 3, fnLike, true},
+        {"__like", 4, fnLike, true},
         {"__err", 2, fnErr, false},        {"__nz", 1, fnNz, true},
-        {"__fits", 3, fnFits, true},       {"__dmul", 3, fnDmul, true},
-        {"__ddiv", 3, fnDdiv, true},       {"__drs", 3, fnDrs, true},
-        {"__dtr", 3, fnDtr, true},         {"__f2d", 2, fnF2d, true},
-        {"__s2i", 1, fnS2i, true},         {"__s2d", 2, fnS2d, true},
+        {"__fits", 3, fnFits, true},       {"__s2i", 1, fnS2i, true},
+        {"__s2i", 2, fnS2i, true},
         {"__s2f", 1, fnS2f, true},         {"__s2dt", 1, fnS2dt, true},
-        {"__ntos", 3, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
+        {"__s2dt", 2, fnS2dt, true},
+        {"__ntos", 3, fnNtos, true},       {"__ntos", 5, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
         {"__dtcheck", 1, fnDtCheck, true}, {"__dtadd", 3, fnDtAdd, true},
         {"__dtdiff", 3, fnDtDiff, true},   {"__dtpart", 2, fnDtPart, true},
         {"__dtname", 2, fnDtName, true},   {"__getdate", 0, fnGetDate, false},
@@ -1354,23 +1353,25 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
         {"__str", 3, fnStr, true},         {"__char", 1, fnChar, true},
         {"__nchar", 1, fnNchar, true},     {"__ascii", 1, fnAscii, true},
         {"__unicode", 1, fnUnicode, true}, {"__fround", 3, fnFround, true},
-        {"__iround", 3, fnIround, true},   {"__dround", 4, fnDround, true},
-        {"__dceil", 3, fnDceil, true},     {"__ceil", 1, fnCeil, true},
+        {"__iround", 3, fnIround, true},   {"__ceil", 1, fnCeil, true},
         {"__floor", 1, fnFloor, true},     {"__power", 2, fnPower, true},
         {"__sqrt", 1, fnSqrt, true},       {"__sign", 1, fnSign, true},
         {"__rand", 0, fnRand, false},      {"__rand", 1, fnRand, false},
         {"__newid", 0, fnNewId, false},    {"__isdate", 1, fnIsDate, true},
         {"__isnumeric", 1, fnIsNumeric, true}, {"__pad", 2, fnPad, true},
         {"__bit", 1, fnBit, true},         {"__irange", 4, fnIrange, true},
+        {"__irange", 5, fnIrange, true},
         {"__bintext", 1, fnBinText, true}, {"__toblob", 1, fnToBlob, true},
     };
     for (const F &f : fns)
         sqlite3_create_function_v2(db, f.name, f.args,
                                    SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0),
                                    nullptr, f.fn, nullptr, nullptr, nullptr);
+    registerDecimalFunctions(db);
     sqlite3_create_function_v2(db, "__single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                singleStep, singleFinal, nullptr);
     sqlite3_create_function_v2(db, "__ident", 1, SQLITE_UTF8, host, fnIdent, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "__udf", -1, SQLITE_UTF8, host, fnUdf, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__object_id", 1, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__object_id", 2, SQLITE_UTF8, host, fnObjectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "__db_name", 0, SQLITE_UTF8, host, fnDbName, nullptr, nullptr, nullptr);

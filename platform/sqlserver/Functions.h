@@ -2,10 +2,12 @@
 // The user functions and the collation that translated statements call in SQLite.
 
 #include "SqlServer.h"
+#include "Sqlite.h"
 
 #include <QVariant>
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace sqlserver {
 
@@ -19,22 +21,35 @@ public:
     virtual QString databaseName() = 0;
     virtual QString userName() = 0;
     virtual QString loginName() = 0;
+    // A scalar user function called by a running statement (the arguments in storage form).
+    virtual Value callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type) = 0;
 };
 
 void registerFunctions(sqlite3 *db, FunctionHost *host);
+void registerDecimalFunctions(sqlite3 *db); // exact arithmetic (DecimalFunctions.cpp)
+
+// The units of an exact value in either storage form (int64 units or a wide decimal's blob).
+bool valueUnits(sqlite3_value *v, __int128 *out);
 
 // Text comparison by the server's collation: case-insensitive, trailing blanks ignored,
 // Chinese by pinyin after digits and Latin letters.
 int collateCompare(const QString &a, const QString &b);
 
-// LIKE with %, _, [set], [^set] under the same collation.
-bool likeMatch(const QString &value, const QString &pattern, QChar escape = QChar());
+// LIKE with %, _, [set], [^set] under the same collation. Trailing blanks of the value count
+// when any operand is Unicode (nchar, nvarchar, ntext), as on the server.
+bool likeMatch(const QString &value, const QString &pattern, QChar escape = QChar(), bool unicode = false);
 
 // Conversions shared by the translator (constants) and the functions (rows).
 bool textToInteger(const QString &text, qint64 *out);
-bool textToUnits(const QString &text, int scale, qint64 *out); // decimal text to units
+// A text of digits that fits no integer type (or not `type`) is error 248, not 245.
+bool integerOverflowText(const QString &text, const QString &type);
+QString integerOverflowMessage(const QString &text, const QString &type);
+void integerBounds(const QString &type, qint64 *lo, qint64 *hi); // by the type's name
+bool textToUnits(const QString &text, int scale, __int128 *out); // decimal text to units
+bool textToMoney(const QString &text, __int128 *units); // "$1,234.50": a currency sign, grouping commas
 bool textToFloat(const QString &text, double *out);
-QString unitsToText(qint64 units, int scale);
+bool doubleToUnits(double x, int scale, __int128 *out); // rounded; false past 38 digits
+QString unitsToText(__int128 units, int scale);
 QString convertErrorText(const QString &value, const QString &fromType, const QString &toType);
 
 } // namespace sqlserver

@@ -79,6 +79,7 @@ QVector<Token> tokenize(const QString &s)
             continue;
         }
         if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
+            const bool national = c != u'\'';
             i += c == u'\'' ? 1 : 2;
             QString text;
             bool closed = false;
@@ -100,6 +101,7 @@ QVector<Token> tokenize(const QString &s)
             if (!closed)
                 raise(105, QStringLiteral("字符串 '%1' 后的引号不完整。").arg(text.left(40)), 15);
             add(Tok::String, text, start, startLine);
+            out.last().national = national;
             continue;
         }
         if (c == u'[' || c == u'"') {

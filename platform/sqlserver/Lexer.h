@@ -30,6 +30,7 @@ struct Token
     int line = 1;
     int pos = 0; // offset in the batch
     int end = 0; // offset just after the token
+    bool national = false; // N'...': nvarchar; a plain '...' is varchar
     bool is(const char *keyword) const; // identifier equal to keyword, any case
     bool isOp(const char *op) const;
 };

@@ -1,5 +1,8 @@
 #include "Parser.h"
 
+#include "text/Cp936.h"
+
+#include "CommonTables.h"
 #include "ServerStatements.h"
 #include "Values.h"
 
@@ -141,6 +144,10 @@ private:
     ObjectName objectName()
     {
         ObjectName n;
+        if (peek().kind == Tok::Variable) { // a table variable
+            n.parts << next().text;
+            return n;
+        }
         n.parts << plainName();
         while (peek().isOp(".")) {
             next();
@@ -160,11 +167,40 @@ private:
         Depth d(this);
         const Token &t = peek();
         const int startPos = t.pos;
-        StmtP s = statementBody();
+        StmtP s = peek().is("with") && isName(peek(1)) && (peek(2).is("as") || peek(2).isOp("("))
+                      ? withStatement()
+                      : statementBody();
         s->line = t.line;
         s->pos = startPos;
         s->endPos = m_i > 0 ? m_toks[m_i - 1].end : startPos;
         s->text = m_text.mid(startPos, s->endPos - startPos);
+        return s;
+    }
+
+    // WITH name [(columns)] AS (query), ... followed by the statement that uses them
+    StmtP withStatement()
+    {
+        expect("with");
+        std::vector<CommonTable> tables;
+        do {
+            CommonTable t;
+            t.name = name();
+            if (acceptOp("(")) {
+                do {
+                    t.columns << name();
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expect("as");
+            expectOp("(");
+            t.query = query();
+            expectOp(")");
+            tables.push_back(t);
+        } while (acceptOp(","));
+        StmtP s = statementBody();
+        if (!(s->kind == Stmt::Select || s->kind == Stmt::Insert || s->kind == Stmt::Update || s->kind == Stmt::Delete))
+            syntaxError(peek());
+        inlineCommonTables(*s, tables);
         return s;
     }
 
@@ -224,6 +260,36 @@ private:
             auto s = make(Stmt::While);
             s->cond = condition();
             s->thenStmt = statement();
+            return s;
+        }
+        if (kw == QLatin1String("begin") && peek(1).is("try")) {
+            next();
+            next();
+            auto s = make(Stmt::TryCatch);
+            auto block = [&](const char *word) {
+                std::vector<StmtP> body;
+                while (true) {
+                    while (peek().isOp(";"))
+                        next();
+                    if (peek().is("end") && peek(1).is(word)) {
+                        next();
+                        next();
+                        return body;
+                    }
+                    if (peek().kind == Tok::End)
+                        syntaxError(peek());
+                    body.push_back(statement());
+                }
+            };
+            s->body = block("try");
+            while (peek().isOp(";"))
+                next();
+            if (!(peek().is("begin") && peek(1).is("catch")))
+                syntaxError(peek());
+            next();
+            next();
+            s->elseStmt = make(Stmt::Block);
+            s->elseStmt->body = block("catch");
             return s;
         }
         if (kw == QLatin1String("begin")) {
@@ -455,6 +521,37 @@ private:
 
     StmtP createRoutine(bool alter)
     {
+        if (accept("function")) {
+            auto s = make(Stmt::CreateProc);
+            s->alter = alter;
+            s->isFunction = true;
+            s->target = objectName();
+            expectOp("(");
+            while (peek().kind == Tok::Variable) {
+                Stmt::Param p;
+                p.name = next().text;
+                accept("as");
+                p.type = dataType();
+                if (acceptOp("="))
+                    p.defaultExpr = expr();
+                s->params.push_back(p);
+                if (!acceptOp(","))
+                    break;
+            }
+            expectOp(")");
+            expect("returns");
+            if (peek().is("table") || peek().kind == Tok::Variable)
+                unsupported(QStringLiteral("表值函数"));
+            s->returnType = dataType();
+            if (accept("with")) {
+                do {
+                    name();
+                } while (acceptOp(","));
+            }
+            accept("as");
+            routineBody(s.get());
+            return s;
+        }
         if (accept("view")) {
             auto s = make(Stmt::CreateView);
             s->alter = alter;
@@ -666,7 +763,9 @@ private:
         return s;
     }
 
-    TypeInfo dataType()
+    // defaultLength: of a char, varchar, nchar, nvarchar, binary or varbinary without one (1 in
+    // a declaration, 30 in CAST and CONVERT)
+    TypeInfo dataType(int defaultLength = 1)
     {
         const Token &t = peek();
         if (!(t.kind == Tok::Ident || t.kind == Tok::QuotedId))
@@ -742,7 +841,7 @@ private:
             case SqlType::Binary:
             case SqlType::VarBinary:
                 if (ti.length == 0)
-                    ti.length = 1;
+                    ti.length = defaultLength;
                 break;
             default:
                 break;
@@ -1055,6 +1154,8 @@ private:
             k = Stmt::DropView;
         else if (accept("procedure") || accept("proc"))
             k = Stmt::DropProc;
+        else if (peek().is("function"))
+            k = Stmt::DropProc; // option "function", below
         else if (accept("trigger"))
             k = Stmt::DropTrigger;
         else if (accept("database"))
@@ -1062,6 +1163,8 @@ private:
         else
             unsupported(QStringLiteral("DROP %1").arg(peek().text.toUpper()));
         auto s = make(k);
+        if (accept("function"))
+            s->isFunction = true;
         do {
             s->names.push_back(objectName());
         } while (acceptOp(","));
@@ -1102,8 +1205,25 @@ private:
             Stmt::VarDecl v;
             v.name = next().text;
             accept("as");
-            if (peek().is("table"))
-                unsupported(QStringLiteral("表变量"));
+            if (peek().is("table")) {
+                // DECLARE @t TABLE (...): a table of the batch, made as CREATE TABLE makes one
+                if (!s->vars.empty())
+                    unsupported(QStringLiteral("与其他变量一起声明的表变量"));
+                next();
+                auto t = make(Stmt::CreateTable);
+                t->target.parts << v.name;
+                expectOp("(");
+                do {
+                    if (peek().isOp(")"))
+                        break;
+                    if (startsConstraint())
+                        t->constraints.push_back(tableConstraint());
+                    else
+                        t->columnDefs.push_back(columnDef());
+                } while (acceptOp(","));
+                expectOp(")");
+                return t;
+            }
             if (peek().is("cursor"))
                 unsupported(QStringLiteral("CURSOR 变量"));
             v.type = dataType();
@@ -1186,20 +1306,28 @@ private:
     QueryP query()
     {
         Depth d(this);
+        struct Nesting
+        {
+            int &n;
+            explicit Nesting(int &x) : n(x) { ++n; }
+            ~Nesting() { --n; }
+        } nesting(m_queryNesting);
         auto q = std::make_shared<Query>();
         queryTerm(q.get());
         int n = 0;
-        while (peek().is("union")) {
+        while (peek().is("union") || peek().is("except") || peek().is("intersect")) {
             chain(&n);
-            next();
-            if (accept("all"))
+            const QString op = next().text.toUpper();
+            // INTERSECT binds before UNION and EXCEPT on the server, SQLite reads them all from
+            // the left: a chain that mixes them would be read otherwise
+            if (op == QLatin1String("INTERSECT") && !q->setOps.empty() && q->setOps.back() != op)
+                unsupported(QStringLiteral("UNION 或 EXCEPT 之后的 INTERSECT"));
+            if (op == QLatin1String("UNION") && accept("all"))
                 q->setOps.push_back(QStringLiteral("UNION ALL"));
             else
-                q->setOps.push_back(QStringLiteral("UNION"));
+                q->setOps.push_back(op);
             queryTerm(q.get());
         }
-        if (peek().is("except") || peek().is("intersect"))
-            unsupported(peek().text.toUpper());
         if (peek().is("order") && peek(1).is("by")) {
             next();
             next();
@@ -1236,6 +1364,42 @@ private:
         q->cores.push_back(selectCore());
     }
 
+    // name(args) from the name's token, the "(" next
+    ExprP functionCall(const Token &t, const QString &lower)
+    {
+        next();
+        next();
+        ExprP e = node(Expr::Func, t.pos);
+        e->name = lower;
+        if (acceptOp(")"))
+            return e;
+        if (peek().isOp("*")) {
+            next();
+            e->star = true;
+            expectOp(")");
+            return e;
+        }
+        if (accept("distinct"))
+            e->distinct = true;
+        else
+            accept("all");
+        if (isDatePartFunction(lower)) {
+            // first argument: a date part keyword
+            const Token &p = peek();
+            if (p.kind != Tok::Ident && p.kind != Tok::QuotedId && p.kind != Tok::String)
+                syntaxError(p);
+            next();
+            ExprP part = literal(Value{p.text.toLower()}, nvarcharType(20), p.pos);
+            e->args.push_back(part);
+            expectOp(",");
+        }
+        do {
+            e->args.push_back(expr());
+        } while (acceptOp(","));
+        expectOp(")");
+        return e;
+    }
+
     std::vector<OrderItem> orderList()
     {
         std::vector<OrderItem> items;
@@ -1263,14 +1427,23 @@ private:
             c.top = topClause();
             if (accept("percent"))
                 c.topPercent = true;
-            if (peek().is("with") && peek(1).is("ties"))
-                unsupported(QStringLiteral("WITH TIES"));
+            if (peek().is("with") && peek(1).is("ties")) {
+                if (c.topPercent)
+                    unsupported(QStringLiteral("TOP PERCENT WITH TIES"));
+                next();
+                next();
+                c.topWithTies = true;
+            }
         }
         do {
             c.items.push_back(selectItem());
         } while (acceptOp(","));
-        if (accept("into"))
+        if (peek().is("into")) {
+            if (m_queryNesting > 1) // SELECT INTO only at the top of a statement
+                raise(ErrSyntaxKeyword, QStringLiteral("关键字 'into' 附近有语法错误。"));
+            next();
             c.into = objectName();
+        }
         if (accept("from"))
             c.from = fromList();
         if (accept("where"))
@@ -1765,7 +1938,11 @@ private:
             return literal(Value{t.text.toDouble()}, makeType(SqlType::Float), t.pos);
         case Tok::String:
             next();
-            return literal(Value{t.text}, nvarcharType(qMax(1, int(t.text.size()))), t.pos);
+            // a plain literal keeps every character but is varchar for the type rules, its
+            // length the code-page-936 bytes
+            return literal(Value{t.text}, t.national ? nvarcharType(qMax(1, int(t.text.size())))
+                                                     : makeType(SqlType::VarChar, qMax(1, text::cp936Length(t.text))),
+                           t.pos);
         case Tok::Binary: {
             next();
             QString hex = t.text;
@@ -1834,7 +2011,7 @@ private:
                 ExprP e = node(Expr::Cast, t.pos);
                 e->args = {expr()};
                 expect("as");
-                e->type = dataType();
+                e->type = dataType(30);
                 expectOp(")");
                 return e;
             }
@@ -1843,7 +2020,7 @@ private:
                 next();
                 ExprP e = node(Expr::Cast, t.pos);
                 e->name = QStringLiteral("convert");
-                e->type = dataType();
+                e->type = dataType(30);
                 expectOp(",");
                 e->args = {expr()};
                 if (acceptOp(","))
@@ -1872,38 +2049,38 @@ private:
                                                  lower == QLatin1String("update"))))
                 syntaxError(t);
         }
+        // a user function: schema.name(...)
+        if (t.kind != Tok::Variable && isName(t) && peek(1).isOp(".") && isName(peek(2)) && peek(3).isOp("(")) {
+            next();
+            next();
+            const Token &fn = peek();
+            ExprP e = functionCall(fn, fn.text.toLower());
+            e->parts = QStringList{t.text, fn.text};
+            return e;
+        }
         // function call?
         if (peek(1).isOp("(") && t.kind == Tok::Ident) {
-            next();
-            next();
-            ExprP e = node(Expr::Func, t.pos);
-            e->name = lower;
-            if (acceptOp(")"))
-                return e;
-            if (peek().isOp("*")) {
-                next();
-                e->star = true;
+            ExprP e = functionCall(t, lower);
+            if (accept("over")) {
+                expectOp("(");
+                e->over = true;
+                if (peek().is("partition") && peek(1).is("by")) {
+                    next();
+                    next();
+                    do {
+                        e->partition.push_back(expr());
+                    } while (acceptOp(","));
+                }
+                if (peek().is("order") && peek(1).is("by")) {
+                    next();
+                    next();
+                    for (const OrderItem &o : orderList()) {
+                        e->overOrder.push_back(o.expr);
+                        e->overDesc.push_back(o.desc);
+                    }
+                }
                 expectOp(")");
-                return e;
             }
-            if (accept("distinct"))
-                e->distinct = true;
-            else
-                accept("all");
-            if (isDatePartFunction(lower)) {
-                // first argument: a date part keyword
-                const Token &p = peek();
-                if (p.kind != Tok::Ident && p.kind != Tok::QuotedId && p.kind != Tok::String)
-                    syntaxError(p);
-                next();
-                ExprP part = literal(Value{p.text.toLower()}, nvarcharType(20), p.pos);
-                e->args.push_back(part);
-                expectOp(",");
-            }
-            do {
-                e->args.push_back(expr());
-            } while (acceptOp(","));
-            expectOp(")");
             return e;
         }
         ExprP e = node(Expr::Column, t.pos);
@@ -1959,6 +2136,7 @@ private:
     int m_i = 0;
     int m_params = 0;
     int m_depth = 0;
+    int m_queryNesting = 0; // queries inside queries (SELECT INTO is refused there)
 };
 
 } // namespace

@@ -126,8 +126,9 @@ void Session::Impl::createView(const Stmt &s)
 void Session::Impl::createProc(const Stmt &s)
 {
     auto old = catalog->findObject(schemaOf(s.target), s.target.name());
+    const QString kind = s.isFunction ? QStringLiteral("FN") : QStringLiteral("P");
     if (s.alter) {
-        if (!old || old->kind != QLatin1String("P"))
+        if (!old || old->kind != kind)
             raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(s.target.text()));
     } else if (objectExists(s.target)) {
         raise(ErrObjectExists, QStringLiteral("数据库中已存在名为“%1”的对象。").arg(s.target.name()));
@@ -141,10 +142,76 @@ void Session::Impl::createProc(const Stmt &s)
     ObjectMeta o;
     o.schema = schemaOf(s.target);
     o.name = s.target.name();
-    o.kind = QStringLiteral("P");
+    o.kind = kind;
     o.text = s.text;
     catalog->saveObject(o);
     bumpSchema();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scalar user functions: called by the translated statement (__udf) while it runs, with a
+// frame of their own (parameters, table variables, the RETURN type)
+
+bool Session::Impl::findFunction(const QString &schema, const QString &name, QVector<TypeInfo> *params,
+                                 TypeInfo *returns, QString *key)
+{
+    auto o = catalog->findObject(schema.isEmpty() ? QStringLiteral("dbo") : schema, name);
+    if (!o || o->kind != QLatin1String("FN"))
+        return false;
+    std::shared_ptr<Batch> b = parseDefinition(o->text);
+    const Stmt &def = *b->statements[0];
+    params->clear();
+    for (const Stmt::Param &p : def.params)
+        *params << p.type;
+    *returns = def.returnType;
+    *key = o->schema + u'.' + o->name;
+    return true;
+}
+
+Value Session::Impl::callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type)
+{
+    if (procDepth + int(triggerStack.size()) >= 32)
+        raise(217, kNestMessage);
+    const int dot = key.indexOf(u'.');
+    auto o = catalog->findObject(key.left(dot), key.mid(dot + 1));
+    if (!o || o->kind != QLatin1String("FN"))
+        raise(4121, QStringLiteral("找不到用户定义的函数“%1”。").arg(key));
+    std::shared_ptr<Batch> b = parseDefinition(o->text);
+    const Stmt &def = *b->statements[0];
+    QHash<QString, Var> callVars;
+    for (size_t i = 0; i < def.params.size() && int(i) < args.size(); ++i)
+        callVars.insert(def.params[i].name.toLower(), Var{def.params[i].type, fromStored(args[int(i)], def.params[i].type)});
+    struct Frame
+    {
+        Impl *s;
+        QHash<QString, Var> vars;
+        QHash<QString, QString> tables;
+        Value returnValue;
+        const TypeInfo *returnTarget;
+        qint64 rowCount;
+        int lastError;
+        ~Frame()
+        {
+            s->dropTableVariables();
+            s->tableVars.swap(tables);
+            s->vars.swap(vars);
+            s->returnValue = returnValue;
+            s->returnTarget = returnTarget;
+            s->rowCount = rowCount;
+            s->lastError = lastError;
+            --s->procDepth;
+            --s->tryDepth;
+        }
+    } frame{this, callVars, {}, returnValue, returnTarget, rowCount, lastError};
+    frame.vars.swap(vars);
+    frame.tables.swap(tableVars);
+    ++procDepth;
+    ++tryDepth; // any error ends the function and the statement that called it
+    returnTarget = &def.returnType;
+    returnValue = Value();
+    runBlock(def.body);
+    *type = def.returnType;
+    return returnValue;
 }
 
 void Session::Impl::createTrigger(const Stmt &s)
@@ -172,9 +239,11 @@ void Session::Impl::createTrigger(const Stmt &s)
 void Session::Impl::dropObjects(const Stmt &s)
 {
     const QString kind = s.kind == Stmt::DropView ? QStringLiteral("V")
-                         : s.kind == Stmt::DropProc ? QStringLiteral("P") : QStringLiteral("TR");
+                         : s.kind == Stmt::DropProc ? (s.isFunction ? QStringLiteral("FN") : QStringLiteral("P"))
+                                                    : QStringLiteral("TR");
     const QString what = s.kind == Stmt::DropView ? QStringLiteral("视图")
-                         : s.kind == Stmt::DropProc ? QStringLiteral("过程") : QStringLiteral("触发器");
+                         : s.kind == Stmt::DropProc ? (s.isFunction ? QStringLiteral("函数") : QStringLiteral("过程"))
+                                                    : QStringLiteral("触发器");
     for (const ObjectName &n : s.names) {
         auto o = catalog->findObject(schemaOf(n), n.name());
         if (!o || o->kind != kind)
@@ -362,9 +431,31 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
         }
     };
     QHash<QString, Var> finalVars;
+    const int tranBefore = tranCount;
     {
         Restore restore{this, saved, &finalVars, scopeIdentity};
+        // the procedure's table variables are its own, and end with the call
+        struct Tables
+        {
+            Impl *s;
+            QHash<QString, QString> caller;
+            ~Tables()
+            {
+                s->dropTableVariables();
+                s->tableVars.swap(caller);
+            }
+        } tables{this, {}};
+        tables.caller.swap(tableVars);
         runBlock(def.body);
+    }
+    // a procedure that ends with another transaction count than it began with (a ROLLBACK of
+    // the caller's transaction, a BEGIN without COMMIT) is error 266 after it, as on the server
+    if (tranCount != tranBefore && triggerStack.empty()) {
+        const SqlError e(266, 16, QStringLiteral("EXECUTE 后的事务计数指示 BEGIN 和 COMMIT 语句的数目不匹配。上一计数 = %1，当前计数 = %2。")
+                                      .arg(tranBefore).arg(tranCount));
+        if (!firstError)
+            firstError = e;
+        lastError = 266;
     }
     // OUTPUT parameters go back to the caller's variables
     for (size_t i = 0; i < def.params.size(); ++i) {
@@ -550,13 +641,7 @@ void Session::Impl::transaction(const Stmt &s)
         }
         if (!s.option.isEmpty() && !s.option.startsWith(u'@') && tranCount > 1)
             raise(6401, QStringLiteral("无法回滚 %1。找不到该名称的事务或保存点。").arg(s.option));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        tranCount = 0;
-        ownTransaction = false;
-        savepoints.clear();
-        identities.clear();
-        catalog->invalidate();
-        restoreIdentities();
+        rollbackAll();
         if (!triggerStack.empty())
             raise(3609, QStringLiteral("事务在触发器中结束。批处理已中止。"));
         return;
@@ -564,6 +649,18 @@ void Session::Impl::transaction(const Stmt &s)
     default:
         return;
     }
+}
+
+// The whole transaction undone: ROLLBACK, and a batch that an error aborts inside one.
+void Session::Impl::rollbackAll()
+{
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    tranCount = 0;
+    ownTransaction = false;
+    savepoints.clear();
+    identities.clear();
+    catalog->invalidate();
+    restoreIdentities();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,11 +878,8 @@ TableMetaP Session::Impl::systemTable(const ObjectName &name)
         qint64 id;
     };
     QVector<Tab> tabs;
-    {
-        SqlStmt q(db, QStringLiteral("SELECT name, schema, rowid FROM db.__tsql_tables ORDER BY rowid"));
-        while (q.step())
-            tabs << Tab{q.text(0), q.text(1), 1000000 + q.integer(2) * 16 + 5};
-    }
+    for (const Catalog::TableEntry &e : catalog->tables())
+        tabs << Tab{e.name, e.schema, 1000000 + e.number * 16 + 5};
     const QVector<ObjectMeta> objs = catalog->objects();
     auto xtypeOf = [](SqlType ty) -> qint64 {
         switch (ty) {

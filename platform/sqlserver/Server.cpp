@@ -310,13 +310,8 @@ qint64 Session::Impl::nextIdentity(const QString &key)
         IdentityState st;
         st.db = key.left(dot);
         st.sqlName = key.mid(dot + 1);
-        SqlStmt q(db, QStringLiteral("SELECT ident_current, ident_step FROM %1.__tsql_tables WHERE sqlname = ?1")
-                          .arg(quoteId(st.db)));
-        q.bind(1, st.sqlName);
-        if (!q.step())
+        if (!catalog->identityState(st.db, st.sqlName, &st.current, &st.step))
             raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(st.sqlName));
-        st.current = q.integer(0);
-        st.step = q.integer(1);
         it = identities.insert(key, st);
     }
     it->current += it->step;
@@ -331,11 +326,7 @@ void Session::Impl::flushIdentities()
 {
     for (auto it = identities.begin(); it != identities.end(); ++it) {
         identityIssued[it.key()] = qMax(identityIssued.value(it.key(), it->current), it->current);
-        SqlStmt u(db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1")
-                          .arg(quoteId(it->db)));
-        u.bind(1, it->sqlName);
-        u.bind(2, it->current);
-        u.step();
+        catalog->storeIdentity(it->db, it->sqlName, it->current);
     }
     identities.clear();
 }
@@ -377,16 +368,17 @@ QVariant Session::Impl::objectId(const QString &name, const QString &type)
             return QVariant();
         return QVariant(qint64(3000000 + o->id * 16 + 7));
     }
-    SqlStmt q(db, QStringLiteral("SELECT rowid FROM %1.__tsql_tables WHERE sqlname = ?1").arg(quoteId(t->db)));
-    q.bind(1, t->sqlName);
-    if (!q.step())
+    const qint64 number = catalog->tableNumber(t->db, t->sqlName);
+    if (number == 0)
         return QVariant();
     const qint64 base = t->db == QLatin1String("db") ? 1000000 : t->db == QLatin1String("temp") ? -1000000000 : 2000000000;
-    return QVariant(qint64(base + q.integer(0) * 16 + 5));
+    return QVariant(qint64(base + number * 16 + 5));
 }
 
 TableMetaP Session::Impl::findTable(const ObjectName &name)
 {
+    if (name.parts.size() == 1 && name.name().startsWith(u'@'))
+        return findTable(ObjectName{QStringList{tableVariable(name.name())}});
     if (!triggerStack.empty() && name.parts.size() == 1) {
         const TriggerFrame &f = triggerStack.back();
         const bool ins = name.name().compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
@@ -429,8 +421,13 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
 bool Session::Impl::variable(const QString &name, TypeInfo *type, Value *value)
 {
     auto it = vars.find(name.toLower());
-    if (it == vars.end())
-        return false;
+    if (it == vars.end()) {
+        if (!prechecking)
+            return false;
+        *type = makeType(SqlType::Null);
+        *value = Value();
+        return true;
+    }
     *type = it->type;
     *value = it->value;
     return true;
@@ -484,6 +481,28 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     if (n == QLatin1String("@@error")) {
         *type = intType();
         v.data = qint64(lastError);
+        return v;
+    }
+    if (n.startsWith(QLatin1String("error_"))) { // ERROR_NUMBER() ... : NULL outside a CATCH block
+        const bool text = n == QLatin1String("error_message()") || n == QLatin1String("error_procedure()");
+        *type = text ? nvarcharType(4000) : intType();
+        if (!caught)
+            return v;
+        if (n == QLatin1String("error_number()"))
+            v.data = qint64(caught->number());
+        else if (n == QLatin1String("error_severity()"))
+            v.data = qint64(caught->severity());
+        else if (n == QLatin1String("error_state()"))
+            v.data = qint64(caught->state());
+        else if (n == QLatin1String("error_line()"))
+            v.data = qint64(caught->line());
+        else if (n == QLatin1String("error_message()"))
+            v.data = caught->message();
+        return v;
+    }
+    if (n == QLatin1String("@@datefirst")) {
+        *type = makeType(SqlType::TinyInt);
+        v.data = qint64(dateFirst);
         return v;
     }
     if (n == QLatin1String("@@spid")) {
@@ -554,6 +573,9 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     params = p;
     paramTypes = pt;
     firstError.reset();
+    // the session's DATEFORMAT and DATEFIRST for the conversions and functions of this batch
+    setSessionDateOrder(dateOrder);
+    setSessionDateFirst(dateFirst);
     struct Reset
     {
         Impl *s;
@@ -578,6 +600,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     } else {
         try {
             b = std::make_shared<Batch>(parseBatch(batch));
+            precheckColumns(batch, b->statements);
         } catch (const SqlError &e) {
             lastError = e.number();
             throw;
@@ -594,10 +617,15 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     } catch (const SqlError &e) {
         if (!firstError)
             firstError = e;
+        // a conversion error, and with XACT_ABORT ON any error, ends the batch and undoes its
+        // transaction; later batches do not run inside it
+        if ((xactAbort || abortsTransaction(e.number())) && tranCount > 0)
+            rollbackAll();
     }
     currentBatch.reset();
     // variables live for one batch
     vars.clear();
+    dropTableVariables();
     if (firstError)
         throw *firstError;
     return out;

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "numeric/Decimal.h"
+
 #include <exception>
 #include <memory>
 #include <variant>
@@ -59,15 +61,8 @@ struct TypeInfo
     QString name() const; // "nvarchar(50)", "decimal(18,2)", "int", ...
 };
 
-// An exact decimal: units / 10^scale, units a 128-bit integer (covers decimal(38, s)).
-struct Decimal
-{
-    __int128 units = 0;
-    int scale = 0;
-    QString toString() const; // "10.909091", "-0.50": always scale digits after the point
-    double toDouble() const;
-    static bool parse(const QString &text, Decimal *out); // "12.345", "-1", "1e3" not accepted
-};
+// An exact decimal (decimal(38, s) and money): the one type the ADO layer hands on too.
+using Decimal = numeric::Decimal;
 
 // A SQL Server datetime: days since 1900-01-01 and 1/300-second ticks since midnight.
 struct DateTime

@@ -112,6 +112,8 @@ SqlError sqliteError(sqlite3 *db, int rc)
                 return SqlError(number, 16, msg.mid(second + 1));
         }
     }
+    if (msg == QLatin1String("integer overflow")) // sum() or abs() past 64 bits
+        return SqlError(8115, 16, QStringLiteral("将 expression 转换为数据类型 bigint 时出现算术溢出错误。"));
     // A damaged or foreign file is the server's error, in the server's language.
     switch (rc & 0xff) {
     case SQLITE_NOTADB:

@@ -48,9 +48,27 @@ bool continuesBatch(int number)
     case ErrInsertCount:
     case 120:
     case 109:
+    case 2812: // a missing procedure ends only its own statement
+    case 266:
         return true;
     default:
         return number >= 15000 && number < 16000; // errors of the system procedures
+    }
+}
+
+bool abortsTransaction(int number)
+{
+    switch (number) {
+    case ErrConvert:        // 245
+    case ErrConvertDate:    // 241
+    case 242:
+    case 248:
+    case 235:
+    case ErrConvertNumeric: // 8114
+    case 1205:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -153,11 +171,35 @@ TypeInfo nvarcharType(int length) { return makeType(SqlType::NVarChar, length); 
 
 TypeInfo storageType(const TypeInfo &declared)
 {
-    TypeInfo t = declared;
-    if ((t.type == SqlType::Decimal || t.type == SqlType::Numeric) && t.precision > kMaxStoredPrecision &&
-        t.scale > 8)
-        t.scale = 8;
-    return t;
+    return declared;
+}
+
+bool isWideDecimal(const TypeInfo &t)
+{
+    return (t.type == SqlType::Decimal || t.type == SqlType::Numeric) && t.precision > kMaxNarrowPrecision;
+}
+
+QByteArray wideBlob(__int128 units)
+{
+    unsigned __int128 x = (unsigned __int128)units ^ ((unsigned __int128)1 << 127);
+    QByteArray b(16, Qt::Uninitialized);
+    for (int i = 15; i >= 0; --i) {
+        b[i] = char(uchar(x & 0xff));
+        x >>= 8;
+    }
+    return b;
+}
+
+bool unitsFromWide(const void *bytes, int size, __int128 *units)
+{
+    if (size != 16)
+        return false;
+    const auto *p = static_cast<const uchar *>(bytes);
+    unsigned __int128 x = 0;
+    for (int i = 0; i < 16; ++i)
+        x = (x << 8) | p[i];
+    *units = (__int128)(x ^ ((unsigned __int128)1 << 127));
+    return true;
 }
 
 bool typeFromName(const QString &name, TypeInfo *out)
@@ -238,121 +280,6 @@ QString TypeInfo::name() const
 
 // ---------------------------------------------------------------------------------------------
 // Decimal
-
-__int128 pow10i(int n)
-{
-    __int128 r = 1;
-    for (int i = 0; i < n; ++i)
-        r *= 10;
-    return r;
-}
-
-bool rescale(__int128 units, int from, int to, __int128 *out)
-{
-    if (to == from) {
-        *out = units;
-        return true;
-    }
-    if (to > from) {
-        const int d = to - from;
-        if (d > 38)
-            return false;
-        const __int128 p = pow10i(d);
-        const __int128 limit = pow10i(38);
-        if (units > limit / p || units < -limit / p)
-            return false;
-        *out = units * p;
-        return true;
-    }
-    const int d = from - to;
-    if (d > 38) {
-        *out = 0;
-        return true;
-    }
-    const __int128 p = pow10i(d);
-    __int128 q = units / p;
-    __int128 r = units % p;
-    if (r < 0)
-        r = -r;
-    if (r * 2 >= p)
-        q += units < 0 ? -1 : 1;
-    *out = q;
-    return true;
-}
-
-QString int128ToString(__int128 v)
-{
-    if (v == 0)
-        return QStringLiteral("0");
-    const bool neg = v < 0;
-    unsigned __int128 u = neg ? (unsigned __int128)(-(v + 1)) + 1 : (unsigned __int128)v;
-    char buf[64];
-    int i = 63;
-    buf[i] = 0;
-    while (u > 0) {
-        buf[--i] = char('0' + int(u % 10));
-        u /= 10;
-    }
-    if (neg)
-        buf[--i] = '-';
-    return QString::fromLatin1(buf + i);
-}
-
-QString Decimal::toString() const
-{
-    const bool neg = units < 0;
-    __int128 a = neg ? -units : units;
-    QString digits = int128ToString(a);
-    if (scale > 0) {
-        while (digits.size() <= scale)
-            digits.prepend(u'0');
-        digits.insert(digits.size() - scale, u'.');
-    }
-    if (neg)
-        digits.prepend(u'-');
-    return digits;
-}
-
-double Decimal::toDouble() const
-{
-    return double(units) / std::pow(10.0, scale);
-}
-
-bool Decimal::parse(const QString &text, Decimal *out)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        neg = t[i] == u'-';
-        ++i;
-    }
-    __int128 units = 0;
-    int scale = 0;
-    int digits = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u'.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return false;
-        if (digits >= 38)
-            return false;
-        units = units * 10 + (c.unicode() - '0');
-        if (units != 0 || point)
-            ++digits;
-        if (point)
-            ++scale;
-    }
-    if (digits == 0 && scale == 0 && !t.contains(QRegularExpression(QStringLiteral("[0-9]"))))
-        return false;
-    out->units = neg ? -units : units;
-    out->scale = scale;
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Dates
@@ -444,8 +371,47 @@ static bool parseTimePart(QString t, qint64 *ticks)
     return true;
 }
 
-bool parseDateTimeText(const QString &input, qint64 *stored)
+namespace {
+thread_local DateOrder tlsDateOrder = DateOrder::Mdy;
+thread_local int tlsDateFirst = 7;
+}
+
+int sessionDateFirst() { return tlsDateFirst; }
+void setSessionDateFirst(int day) { tlsDateFirst = day; }
+
+DateOrder sessionDateOrder() { return tlsDateOrder; }
+void setSessionDateOrder(DateOrder order) { tlsDateOrder = order; }
+
+bool dateOrderFromName(const QString &name, DateOrder *out)
 {
+    static const QHash<QString, DateOrder> names = {
+        {QStringLiteral("mdy"), DateOrder::Mdy}, {QStringLiteral("dmy"), DateOrder::Dmy},
+        {QStringLiteral("ymd"), DateOrder::Ymd}, {QStringLiteral("ydm"), DateOrder::Ydm},
+        {QStringLiteral("myd"), DateOrder::Myd}, {QStringLiteral("dym"), DateOrder::Dym},
+    };
+    auto it = names.find(name.toLower());
+    if (it == names.end())
+        return false;
+    *out = it.value();
+    return true;
+}
+
+int styleDateOrder(int style)
+{
+    switch (style) {
+    case 1: case 101: case 10: case 110: return int(DateOrder::Mdy);
+    case 3: case 103: case 4: case 104: case 5: case 105: return int(DateOrder::Dmy);
+    case 2: case 102: case 11: case 111: case 12: case 112: case 20: case 120: case 21: case 121:
+    case 23: case 126: return int(DateOrder::Ymd);
+    default: return -1;
+    }
+}
+
+bool parseDateTimeText(const QString &input, qint64 *stored, int orderArg, bool *outOfRange)
+{
+    const DateOrder order = orderArg < 0 ? tlsDateOrder : DateOrder(orderArg);
+    if (outOfRange)
+        *outOfRange = false;
     QString t = input.trimmed();
     if (t.isEmpty()) {
         *stored = 0; // the empty text is 1900-01-01
@@ -466,12 +432,28 @@ bool parseDateTimeText(const QString &input, qint64 *stored)
         y = m.captured(1).toInt();
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
+        // a year first is followed by day and month in the DATEFORMAT's order of the two;
+        // only yyyymmdd and the ISO form with a T are read the same in every order
+        const bool dayFirst = order == DateOrder::Dmy || order == DateOrder::Ydm || order == DateOrder::Dym;
+        if (dayFirst && m.regularExpression() == ymd && !t.contains(u'T'))
+            std::swap(mo, d);
         rest = m.captured(4);
     } else if ((m = mdy.match(t)).hasMatch()) {
-        mo = m.captured(1).toInt();
-        d = m.captured(2).toInt();
-        y = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
+        const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
+        int *parts[3];
+        switch (order) {
+        case DateOrder::Dmy: parts[0] = &d; parts[1] = &mo; parts[2] = &y; break;
+        case DateOrder::Ymd: parts[0] = &y; parts[1] = &mo; parts[2] = &d; break;
+        case DateOrder::Ydm: parts[0] = &y; parts[1] = &d; parts[2] = &mo; break;
+        case DateOrder::Myd: parts[0] = &mo; parts[1] = &y; parts[2] = &d; break;
+        case DateOrder::Dym: parts[0] = &d; parts[1] = &y; parts[2] = &mo; break;
+        default: parts[0] = &mo; parts[1] = &d; parts[2] = &y; break;
+        }
+        *parts[0] = a;
+        *parts[1] = b;
+        *parts[2] = c;
+        const int yearIndex = parts[0] == &y ? 1 : parts[1] == &y ? 2 : 3;
+        if (m.captured(yearIndex).size() <= 2)
             y += y < 50 ? 2000 : 1900;
         rest = m.captured(4);
     } else if ((m = monthName.match(t)).hasMatch()) {
@@ -488,11 +470,15 @@ bool parseDateTimeText(const QString &input, qint64 *stored)
     } else {
         rest = t; // a time alone
     }
-    if (!validDate(y, mo, d))
-        return false;
     qint64 ticks = 0;
     if (!parseTimePart(rest, &ticks))
         return false;
+    if (!validDate(y, mo, d)) {
+        // a month, day and year of the right shape that name no day of the range
+        if (outOfRange)
+            *outOfRange = true;
+        return false;
+    }
     *stored = daysFromCivil(y, mo, d) * kTicksPerDay + ticks;
     return true;
 }

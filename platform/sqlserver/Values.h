@@ -3,8 +3,11 @@
 //
 // Storage form of each T-SQL type in SQLite:
 //   bit, tinyint .. bigint            INTEGER
-//   decimal, numeric, money, ...      INTEGER: the units at the type's scale (12.34 in
-//                                     decimal(18,2) is 1234); the scale is known statically
+//   decimal, numeric up to 18 digits, INTEGER: the units at the type's scale (12.34 in
+//   money, smallmoney                 decimal(18,2) is 1234); the scale is known statically
+//   decimal, numeric of 19 to 38      BLOB of 16 bytes: the 128-bit units, big-endian with the
+//   digits                            sign bit flipped, so that SQLite's byte comparison orders
+//                                     them as numbers (indexes, ORDER BY, MIN and MAX work)
 //   float, real                       REAL
 //   datetime, smalldatetime           INTEGER: days * 25920000 + ticks (sorts as time does)
 //   char .. ntext, uniqueidentifier   TEXT (collation TSQL)
@@ -17,7 +20,7 @@
 namespace sqlserver {
 
 constexpr qint64 kTicksPerDay = 25920000; // 300 ticks a second
-constexpr int kMaxStoredPrecision = 18;   // decimals are int64 units in SQLite
+constexpr int kMaxNarrowPrecision = 18;   // decimals up to here are int64 units in SQLite
 
 // Error numbers used across the engine.
 enum ErrorNo {
@@ -54,6 +57,8 @@ SqlError makeError(int number, const QString &message, int severity = 16);
 
 // True for the errors after which a batch goes on with its next statement.
 bool continuesBatch(int number);
+// True for the errors that end the batch and roll back its transaction (conversions).
+bool abortsTransaction(int number);
 
 // Types
 bool isIntegerType(SqlType t);  // bit .. bigint
@@ -68,21 +73,35 @@ int typePrecedence(SqlType t); // higher wins an implicit conversion
 TypeInfo makeType(SqlType t, int length = 0, int precision = 0, int scale = 0);
 TypeInfo intType();
 TypeInfo decimalType(int precision, int scale);
-// The type a value is kept in: decimals are 64-bit units in SQLite, so a wide decimal keeps at
-// most 8 places (decimal(38,18) is declared, reported and shown with 18 places, and kept with 8).
+// The type a value is kept in (the declared one: every decimal keeps its scale).
 TypeInfo storageType(const TypeInfo &declared);
+// A decimal or numeric of more than 18 digits: kept as 128-bit units in a blob.
+bool isWideDecimal(const TypeInfo &t);
+QByteArray wideBlob(__int128 units);
+bool unitsFromWide(const void *bytes, int size, __int128 *units); // false unless 16 bytes
 TypeInfo nvarcharType(int length);
 bool typeFromName(const QString &name, TypeInfo *out); // base name only ("nvarchar")
 
 // Decimal helpers on units
-__int128 pow10i(int n);
-bool rescale(__int128 units, int from, int to, __int128 *out); // rounds half away from zero
-QString int128ToString(__int128 v);
+using numeric::pow10i;
+using numeric::rescale; // rounds half away from zero
+using numeric::int128ToString;
+using numeric::digitCount;
 
 // Dates
 qint64 daysFromCivil(int y, int m, int d); // days since 1900-01-01
 void civilFromDays(qint64 days, int *y, int *m, int *d);
-bool parseDateTimeText(const QString &text, qint64 *stored); // the formats the server accepts
+// The order of a numeric date's parts ("05/03/2024"): SET DATEFORMAT, or a CONVERT style.
+enum class DateOrder { Mdy, Dmy, Ymd, Ydm, Myd, Dym };
+DateOrder sessionDateOrder();              // of the session running on this thread
+int sessionDateFirst();                    // SET DATEFIRST of that session (7: Sunday)
+void setSessionDateFirst(int day);
+void setSessionDateOrder(DateOrder order); // set by the session around each batch
+bool dateOrderFromName(const QString &name, DateOrder *out); // "dmy" ...
+int styleDateOrder(int style); // the DateOrder a CONVERT input style reads, -1 for none
+// The formats the server accepts; order -1 is the session's. A well-formed date that is no
+// day of the datetime range sets *outOfRange (error 242 rather than 241).
+bool parseDateTimeText(const QString &text, qint64 *stored, int order = -1, bool *outOfRange = nullptr);
 qint64 storedFromDateTime(const DateTime &dt);
 DateTime dateTimeFromStored(qint64 stored);
 qint64 nowStored(); // local time

@@ -252,9 +252,7 @@ protected:
     std::unique_ptr<serctrl> m_dialog;
 };
 
-#define REQUIRE_LOGINS()                                                                           \
-    if (!m_hasLogins)                                                                              \
-    GTEST_SKIP() << "the embedded server has no master.dbo.syslogins yet"
+#define REQUIRE_LOGINS() ASSERT_TRUE(m_hasLogins) << "the embedded server has no master.dbo.syslogins"
 
 TEST_F(AccountsTest, TheListLeavesOutTheSpecialAccountsAndAFailingListLeavesTheTreeEmpty)
 {

@@ -1,6 +1,7 @@
 #include "CChildFrame.h"
 
 #include "AppFolder.h"
+#include "MessageBox.h"
 #include "FormPane.h"
 #include "Globals.h"
 #include "IniFiles.h"
@@ -36,6 +37,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
+        // The screens' grid panes load at start; without a login their show step reports
+        // the failure in a message box, which would wait for a click.
+        SetMessageBoxHook([](const QString &) {});
         g_mdiClientRect = QRect(0, 0, 1000, 600);
         for (auto &c : g_paneClasses)
             c = nullptr;
@@ -49,6 +53,7 @@ protected:
     {
         g_openScreenRequest.clear();
         g_mdiClientRect = QRect();
+        SetMessageBoxHook({});
         AppFolderTest::TearDown();
     }
 

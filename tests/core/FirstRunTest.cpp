@@ -281,8 +281,7 @@ TEST_P(FirstRunEdition, MakesTheDatabaseItsRowsAndLogins)
     EXPECT_EQ(tableExists(QStringLiteral("inventory")), c.materials);
 
     // The two logins with the initial password, not with the temporary one.
-    if (!serverChecksLogins())
-        GTEST_SKIP() << "the embedded server does not check logins yet";
+    ASSERT_TRUE(serverChecksLogins()) << "the embedded server does not check logins";
     for (const QString &account : {ADMIN_ACCOUNT, DESIGNER_ACCOUNT}) {
         SCOPED_TRACE(account.toStdString());
         EXPECT_EQ(loginError(account, InitialAccountPassword()), 0);
@@ -317,8 +316,7 @@ TEST_F(FirstRunTest, ASecondRunChangesNothing)
 
 TEST_F(FirstRunTest, TheLoginsOfASecondRunAreNotTouched)
 {
-    if (!serverChecksLogins())
-        GTEST_SKIP() << "the embedded server does not check logins yet";
+    ASSERT_TRUE(serverChecksLogins()) << "the embedded server does not check logins";
     ASSERT_TRUE(CreateDatabaseIfMissing());
     m_server->connect(QString(), QString())->execute(
         QStringLiteral("exec sp_password NULL, 'changed', 'admin'"));
@@ -329,8 +327,7 @@ TEST_F(FirstRunTest, TheLoginsOfASecondRunAreNotTouched)
 
 TEST_F(FirstRunTest, TheLoginPasswordsComeFromTheSettings)
 {
-    if (!serverChecksLogins())
-        GTEST_SKIP() << "the embedded server does not check logins yet";
+    ASSERT_TRUE(serverChecksLogins()) << "the embedded server does not check logins";
     testsupport::writeCp936(inifo(QStringLiteral("cliuseinfo.ini")),
                             QStringLiteral("[system]\r\ntemppwd=t'mp;1\r\ninitpwd=in'it\"2\r\n"));
     ASSERT_TRUE(CreateDatabaseIfMissing());
@@ -496,8 +493,7 @@ TEST_F(FirstRunTest, WorkbookRowsOutsideTheRangesAreNotImported)
 
 TEST_F(FirstRunTest, MasterIsReachedByTheSqlSetting)
 {
-    if (!serverChecksLogins())
-        GTEST_SKIP() << "the embedded server does not check logins yet";
+    ASSERT_TRUE(serverChecksLogins()) << "the embedded server does not check logins";
     g_userName = QStringLiteral("nosuchuser");
     g_password = QStringLiteral("wrong;Database=master");
     struct Case

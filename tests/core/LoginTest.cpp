@@ -453,9 +453,8 @@ class LoginDatabase : public Login
 protected:
     void SetUp() override
     {
-        if (!engine().noMaster.isEmpty())
-            GTEST_SKIP() << "the embedded server cannot be reached: "
-                         << engine().noMaster.toStdString();
+        ASSERT_TRUE(engine().noMaster.isEmpty()) << "the embedded server cannot be reached: "
+                                                 << engine().noMaster.toStdString();
         m_ready = true;
         Login::SetUp();
         // One database per test, which the first run of each makes; master when the engine
@@ -560,9 +559,8 @@ protected:
 
 TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
 {
-    if (!engine().noCreateDatabase.isEmpty())
-        GTEST_SKIP() << "the embedded server cannot make databases yet: "
-                     << engine().noCreateDatabase.toStdString();
+    ASSERT_TRUE(engine().noCreateDatabase.isEmpty()) << "the embedded server cannot make databases: "
+                                                     << engine().noCreateDatabase.toStdString();
     // The first run makes the database with the delivered rows and the two logins; the login
     // then goes through with the template rights of admin (items 1 to 15 of every menu).
     type(shell::computerName().toLower(), QStringLiteral("admin"), QStringLiteral("583921"));
@@ -605,8 +603,7 @@ TEST_F(LoginDatabase, TheFirstLoginMakesTheDatabaseAndItsLogins)
 
 TEST_F(LoginDatabase, AWrongPasswordIsRefusedAndTheNextTryWorks)
 {
-    if (!engine().checksLogins)
-        GTEST_SKIP() << "the embedded server does not check logins yet";
+    ASSERT_TRUE(engine().checksLogins) << "the embedded server does not check logins";
     makeDatabase();
     g_loggedInUser.clear();
     type(shell::computerName(), QStringLiteral("admin"), QStringLiteral("wrong"));

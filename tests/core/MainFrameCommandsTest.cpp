@@ -17,6 +17,7 @@
 
 #include "ado/Ado.h"
 #include "grid/GridFormPane.h"
+#include "grid/pagset.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
@@ -399,10 +400,19 @@ TEST_F(FrameCommands, PrintSetupShowsThePrinterDialogWithoutRangeSelectionOrFile
     EXPECT_TRUE(frame()->router()->state(ID_PRINT_SETUP).enabled);
 }
 
-TEST_F(FrameCommands, ParametersWithoutAScreenReachTheMainFrame)
+TEST_F(FrameCommands, ParametersWithoutAScreenOpenTheProgramWideSettings)
 {
+    int mode = -1;
+    bool owned = true;
+    whenShown<pagset>([&](pagset *dlg) {
+        mode = dlg->m_openMode;
+        owned = dlg->m_owner != nullptr;
+        dlg->reject();
+    });
     EXPECT_TRUE(frame()->routeCommand(ID_FORM_PARAMS));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("“参数设置”尚未开放，请等待后续版本。")});
+    EXPECT_EQ(mode, 0);
+    EXPECT_FALSE(owned);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

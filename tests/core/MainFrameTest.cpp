@@ -3,6 +3,7 @@
 // the looks through the registry store; Ctrl+F11; the wait cursor; the command road.
 
 #include "AppFolder.h"
+#include "MessageBox.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "CcorvaneApp.h"
@@ -15,6 +16,7 @@
 #include "TestSupport.h"
 #include "VisualLooks.h"
 
+#include "grid/pagset.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
@@ -86,6 +88,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
+        // The screens' grid panes load at start; without a login their show step reports
+        // the failure in a message box, which would wait for a click.
+        SetMessageBoxHook([](const QString &) {});
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_editionNo = 110;
@@ -100,6 +105,7 @@ protected:
         registry::deleteTree(CcorvaneApp::REGISTRY_KEY);
         std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
         g_uiBusy = false;
+        SetMessageBoxHook({});
         AppFolderTest::TearDown();
     }
 
@@ -589,10 +595,13 @@ TEST_F(MainFrameTest, CommandsGoToTheActivePaneThenTheChildFrameThenTheMainFrame
     EXPECT_EQ(log, (QList<int>{ID_FORM_PARAMS, -ID_CLOSE_SCREEN, ID_FORM_SAVE}));
 
     // Pane 1 does not take the parameters command: the main frame's own entry does.
-    bool routed = false;
-    const QStringList shown = messagesDuring([&] { routed = frame.routeCommand(ID_FORM_PARAMS); });
-    EXPECT_TRUE(routed);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("“参数设置”尚未开放，请等待后续版本。")});
+    bool settingsShown = false;
+    whenShown<pagset>([&](pagset *dlg) {
+        settingsShown = dlg->m_openMode == 0;
+        dlg->reject();
+    });
+    EXPECT_TRUE(frame.routeCommand(ID_FORM_PARAMS));
+    EXPECT_TRUE(settingsShown);
     EXPECT_EQ(log.size(), 3);
     EXPECT_TRUE(frame.routeCommand(32790));
     EXPECT_EQ(frame.menuItems, QList<int>{32790});

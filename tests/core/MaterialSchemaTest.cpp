@@ -109,19 +109,16 @@ TEST_F(MaterialSchemaTest, TablesHaveTheirTypesAndOnlyTheirIdentityKeys)
 
 TEST_F(MaterialSchemaTest, WideDecimalsKeepEighteenPlaces)
 {
-    const bool built = CreateMaterialSchema();
-    if (missingEngineFeature().isEmpty()) {
-        EXPECT_TRUE(built);
-    }
+    EXPECT_TRUE(CreateMaterialSchema());
     const QStringList wide =
         columns(QStringLiteral("select matprice, matindata7, matindata8, matindata10, "
                                "matindata11, matindata13, matindata14 from inventory"));
-    if (wide.value(0) == QStringLiteral("matprice decimal(38,8)"))
-        GTEST_SKIP() << "the server keeps at most 8 places in a decimal wider than 18 digits: "
-                        "it makes \"matprice decimal(38,18) null\" of CREATE TABLE inventory a "
-                        "decimal(38,8)";
     for (const QString &column : wide)
         EXPECT_TRUE(column.endsWith(QStringLiteral(" decimal(38,18)"))) << column.toStdString();
+    // every place of a price is kept
+    exec(QStringLiteral("insert inventory (documno, mcoding, matprice) values ('D1', 'W1', 12345678901234567890.123456789012345678)"));
+    EXPECT_EQ(value(QStringLiteral("select matprice from inventory where mcoding = 'W1'")),
+              QStringLiteral("12345678901234567890.123456789012345678"));
 }
 
 TEST_F(MaterialSchemaTest, FaultInOneStatementReportsThatStatement)

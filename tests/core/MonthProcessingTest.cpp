@@ -56,8 +56,7 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        if (!schemaBuilt())
-            GTEST_SKIP() << "the server cannot build the materials schema yet";
+        ASSERT_TRUE(schemaBuilt()) << "the server cannot build the materials schema";
         g_editionNo = 300;
         g_userName = QStringLiteral("o'neil");
         SetQuestionBoxHook([this](const QString &text) {

@@ -30,13 +30,9 @@ void SchemaDatabase::SetUp()
     qputenv("CORVANE_SQL_DATA", folder.toLocal8Bit());
     m_server = sqlserver::Server::open(folder);
     m_session = m_server->connect(QString(), QString());
-    // Where the server cannot make databases yet, the objects go into the login's default
-    // database, which is just as new here.
     m_database = QStringLiteral("corvanetest");
-    if (errorOf(QStringLiteral("CREATE DATABASE ") + m_database) == 40515)
-        m_database = m_session->currentDatabase();
-    else
-        exec(QStringLiteral("USE ") + m_database);
+    exec(QStringLiteral("CREATE DATABASE ") + m_database);
+    exec(QStringLiteral("USE ") + m_database);
 
     // The builders run through the shared command, as at the first login.
     g_connection = ado::Connection::create();

@@ -16,12 +16,11 @@
 // The index of the first statement that begins with "start", or -1.
 int indexOfStatement(const QStringList &statements, const char *start);
 
-// Skips a test whose schema needs views, triggers or procedures while the server lacks them.
+// Fails a test whose schema needs views, triggers or procedures when the server lacks them.
 #define REQUIRE_SCHEMA_OBJECTS()                                                             \
     do {                                                                                     \
         const QString missing = missingEngineFeature();                                      \
-        if (!missing.isEmpty())                                                              \
-            GTEST_SKIP() << missing.toStdString();                                           \
+        ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();                             \
     } while (false)
 
 class SchemaDatabase : public ::testing::Test

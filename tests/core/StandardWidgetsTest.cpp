@@ -18,7 +18,6 @@
 #include "panes/Sdateform.h"
 #include "panes/inrecord.h"
 #include "panes/personin.h"
-#include "panes/tarnhtm.h"
 #include "panes/tarntree.h"
 #include "registry/Registry.h"
 
@@ -185,9 +184,10 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
     InstallLook(DEFAULT_APPLICATION_LOOK, nullptr);
     const QColor window = LookPalette(LookById(DEFAULT_APPLICATION_LOOK)).color(QPalette::Window);
     for (const QMetaObject *pane :
-         {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &tarnhtm::staticMetaObject,
-          &Sdateform::staticMetaObject, &inrecord::staticMetaObject,
-          &personin::staticMetaObject}) {
+         {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &Sdateform::staticMetaObject,
+          &inrecord::staticMetaObject, &personin::staticMetaObject}) {
+        // The piece-work entry has its fields: its surface shows right of them.
+        const int firstX = pane == &inrecord::staticMetaObject ? 220 : 0;
         std::unique_ptr<QObject> object(pane->newInstance(Q_ARG(QWidget *, nullptr)));
         auto *widget = qobject_cast<QWidget *>(object.get());
         ASSERT_TRUE(widget) << pane->className();
@@ -195,7 +195,7 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
         const QImage image = widget->grab().toImage();
         int others = 0;
         for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
+            for (int x = firstX; x < image.width(); ++x)
                 others += image.pixelColor(x, y) != window;
         }
         EXPECT_EQ(others, 0) << pane->className();

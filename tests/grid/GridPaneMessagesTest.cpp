@@ -361,7 +361,7 @@ TEST_F(GridPaneRows, ActionCommandsFollowTheFirstTextOfTheShownPage)
     EXPECT_TRUE(enabled(ID_DESIGN_GRID));
     // Commands the pane does not answer for go on along the road.
     CommandState other;
-    p->updateCommand(ID_FORM_PRINT, other);
+    p->updateCommand(kCommand, other); // a menu command of the main frame
     EXPECT_FALSE(other.handled);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 int main(int argc, char **argv)
 {
     // Every test process gets private home, configuration and data folders, so nothing a
@@ -17,6 +19,11 @@ int main(int argc, char **argv)
     qputenv("CORVANE_SQL_DATA", (home.path() + "/sqlserver").toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Screens with web panes start Chromium, whose sandbox refuses to run for root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

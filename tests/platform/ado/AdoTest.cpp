@@ -302,6 +302,32 @@ TEST_F(AdoServer, MapsTypesAsTheOleDbProviderDoes)
     EXPECT_EQ(rs->Fields().Item("d").Type(), adNumeric);
 }
 
+// decimal(38,18) prices and decimal(38,0) keys keep every digit from the table to the field
+// and back through an edit and a parameter.
+TEST_F(AdoServer, WideDecimalsKeepEveryDigit)
+{
+    exec(QStringLiteral("create table wide (k decimal(38,0) primary key, p decimal(38,18))"));
+    exec(QStringLiteral("insert into wide values (12345678901234567890123456789012345678, 1.123456789012345678)"));
+    auto rs = open(QStringLiteral("select k, p from wide"));
+    EXPECT_EQ(rs->Fields().Item("k").Value().toDecimal().toString(), QStringLiteral("12345678901234567890123456789012345678"));
+    EXPECT_EQ(rs->Fields().Item("p").Value().toString(), QStringLiteral("1.123456789012345678"));
+    EXPECT_EQ(rs->Fields().Item("p").Precision(), 38);
+    EXPECT_EQ(rs->Fields().Item("p").NumericScale(), 18);
+
+    rs->Fields().Item("p").setValue(Variant(QStringLiteral("99999999999999999999.999999999999999999")));
+    rs->Update();
+    EXPECT_EQ(scalar(QStringLiteral("select p from wide")), QStringLiteral("99999999999999999999.999999999999999999"));
+
+    auto cmd = Command::create();
+    cmd->setActiveConnection(conn);
+    cmd->setCommandText(QStringLiteral("select p / 1, k - 1 from wide where k = ?"));
+    Decimal key;
+    ASSERT_TRUE(Decimal::parse(QStringLiteral("12345678901234567890123456789012345678"), &key));
+    auto found = cmd->Execute(nullptr, {Variant(key)});
+    EXPECT_EQ(found->Fields().Item(0).Value().toString(), QStringLiteral("99999999999999999999.999999999999999999"));
+    EXPECT_EQ(found->Fields().Item(1).Value().toString(), QStringLiteral("12345678901234567890123456789012345677"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command
 

@@ -280,6 +280,24 @@ TEST_F(GridOnDatabase, ACellEditedWithKeysIsWrittenWhenTheOwnerUpdatesTheBatch)
     EXPECT_EQ(rs()->AbsolutePosition(), 3);
 }
 
+// A decimal(38,18) price shows and saves every digit; a decimal(38,0) key too.
+TEST_F(GridOnDatabase, WideDecimalsShowAndSaveEveryDigit)
+{
+    conn->Execute(QStringLiteral("create table wide (k decimal(38,0) primary key, p decimal(38,18))"));
+    conn->Execute(QStringLiteral("insert into wide values (12345678901234567890123456789012345678, 1.123456789012345678)"));
+    bind(QStringLiteral("select k, p from wide"));
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "12345678901234567890123456789012345678");
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), "1.123456789012345678");
+    QObject::connect(&grid, &DataGrid::AfterColEdit, &grid, [this](int) { rs()->UpdateBatch(ado::adAffectCurrent); });
+    clickCell(0, 1);
+    grid.setFocus();
+    type(QStringLiteral("98765432109876543210.123456789012345678"));
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scalar(QStringLiteral("select p from wide")), "98765432109876543210.123456789012345678");
+    grid.grab().save(QStringLiteral("/tmp/decimals_grid.png"));
+}
+
 TEST_F(GridOnDatabase, AnOwnerThatRequeriesWhileAnEditEndsKeepsTheGridWhole)
 {
     bind(QStringLiteral("select id, name from goods order by id"));

@@ -41,3 +41,24 @@ TEST(Shell, OpenerCanBeReplaced)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Shell, AProgramGetsEachArgumentWholeWithoutAShell)
+{
+    QStringList started;
+    QStringList lastArgs;
+    shell::setRunner([&](const QString &program, const QStringList &args) {
+        started.append(program);
+        lastArgs = args;
+        return true;
+    });
+    EXPECT_TRUE(shell::startProgram("  C:\\tools\\edit page.exe ", {"/web/a b.htm;rm -rf x"}));
+    EXPECT_EQ(started, QStringList{"C:/tools/edit page.exe"});
+    EXPECT_EQ(lastArgs, QStringList{"/web/a b.htm;rm -rf x"});
+    EXPECT_FALSE(shell::startProgram("   ", {"x"}));
+    EXPECT_EQ(started.size(), 1);
+    shell::setRunner({});
+}
+
+} // namespace
