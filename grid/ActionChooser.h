@@ -1,7 +1,8 @@
 #pragma once
 // The two choices an action may ask the user for before its texts run: the import file and
-// the month. They go through this interface so that a test can answer them; the program's
-// own chooser opens the open-file dialog and the month choice (comsele).
+// the month; and the picture file of a picture cell's button. They go through this interface
+// so that a test can answer them; the program's own chooser opens the open-file dialogs and
+// the month choice (comsele).
 
 #include <QString>
 
@@ -20,6 +21,9 @@ public:
     // True after OK; chosen holds the chosen text either way (empty after Cancel).
     virtual bool chooseMonth(QWidget *owner, const QString &prompt, const QString &listSql,
                              QString *chosen) = 0;
+
+    // The picture for a picture cell (jpg or bmp): its full path, or empty after Cancel.
+    virtual QString choosePicture(QWidget *owner);
 };
 
 // The chooser the actions use: the one set, else the program's own dialogs.

@@ -83,6 +83,7 @@ GridFormPane::GridFormPane(QWidget *parent) : FormPane(parent)
         if (response)
             *response = 0;
     });
+    ConnectGridEvents();
 }
 
 GridFormPane::~GridFormPane()

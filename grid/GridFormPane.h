@@ -28,7 +28,10 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QTabBar;
+class datectrl;
+class gridlist;
 class Sreportfrm;
 
 namespace ado {
@@ -154,7 +157,7 @@ public:
     // FA_RESYNC: the current row read again; the row-changed notice when that worked.
     virtual void ResyncCurrentRow();
     // FA_CELL_PICKED: the picked text into the current cell, then the action "list".
-    virtual void OnCellPicked(const QString &text) { (void)text; }
+    virtual void OnCellPicked(const QString &text);
     // FA_TAKE_RECORD: the sender's current row into the pf slots and the message text. The
     // sender's Recordset is kept in m_senderRecordset. Always true.
     virtual bool TakeSenderRecord(std::shared_ptr<ado::Recordset> sender);
@@ -176,6 +179,38 @@ public:
 
     // True when the pane may close.
     virtual bool CanCloseForm();
+
+    // ---- the grid's events, keys and mouse (GridPaneInput.cpp, GridCellButtons.cpp) -----
+
+    // A cell edit: the configured guard before, the save (or the undo) after.
+    void OnBeforeColEdit(int colIndex, int keyAscii, bool *cancel);
+    void OnAfterColEdit(int colIndex);
+    // Alt+click by admin or the designer hides the column; any other click sorts by it.
+    void OnHeadClick(int colIndex);
+    void OnGridClick();
+    void OnColResize(int colIndex, bool *cancel);
+    // The cell's button: the picture chooser, the calendar or the pick list by the column.
+    void OnButtonClick(int colIndex);
+    // Ctrl+F8 by admin or the designer: every column shown with its table width.
+    void ShowAllColumns();
+    // A left click into a check-mark column sets or clears the mark and saves it.
+    void ToggleCheckCell();
+    // One row up (delta > 0) or down (delta < 0) per wheel message.
+    void OnGridWheel(int delta);
+    // The pop-up captions as a menu at the mouse pointer; the chosen entry's command goes to
+    // the pane.
+    void ShowGridMenu();
+    // The menu that ShowGridMenu shows, for the caller to run (and delete).
+    QMenu *BuildGridMenu();
+    // The pane's filter over the grid's keys and mouse; true when the event was taken.
+    bool PreTranslateMessage(QWidget *target, QEvent *event);
+    // The dotclik test: the row counts as locked when [format] dotclik names a field whose
+    // value in the current row is null or empty.
+    bool RowLockedByDotclik() const;
+
+    // The pick list of the cell buttons, made at the first use; the last calendar opened.
+    gridlist *m_pickList = nullptr;
+    QPointer<datectrl> m_calendar;
 
     // ---- print, export, card report and print settings (GridPrintCommands.cpp) ---------
     // The grid report through a new report frame: 1 print, 2 preview, 3 workbook export.
@@ -237,6 +272,8 @@ protected:
     // WM_FORMACTION: the common start, then the code's handler.
     void OnFormAction(const FormActionEvent &e) override;
     void resizeEvent(QResizeEvent *e) override;
+    // A right button released on the pane outside the grid opens the grid's menu too.
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
     // Lays the grid out below the tab strip (or over it, without tab captions).
     void OnSize();
@@ -256,6 +293,25 @@ private:
     // FA_DATE_CHANGED and FA_FILTER_CHANGED by [message] remsg.
     void RouteChange(int code, qintptr changeId);
     bool hasTabCaptions() const;
+    // Connects the DataGrid's events and the pane's input filter (GridPaneInput.cpp).
+    void ConnectGridEvents();
+    // The cell buttons by the column's type (GridCellButtons.cpp).
+    void OpenPictureChooser(int colIndex);
+    void OpenCellCalendar(const QRect &cell);
+    void OpenCellPickList(int colIndex, const QRect &cell);
+    // [order] be<field> of the column's field run on the shared Command; false when it
+    // failed, after [order] beer<field> was shown.
+    bool RunBeforeEditGuard(int colIndex);
+    // True when column c of the grid has [format] lock<c> 1 (edits) / 0 (picks).
+    QString ColumnLock(int colIndex) const;
+
+    // True when the modifier was held at the grid's latest key or mouse event. Qt gives no
+    // side for Alt: either Alt key counts where the left one is meant.
+    bool ModifierDown(Qt::KeyboardModifier modifier) const;
+
+    bool m_replaying = false; // the filter hands an event back to the grid's own handling
+    int m_pressY = -1;        // y of the latest button press on the cells, in grid pixels
+    Qt::KeyboardModifiers m_inputModifiers; // at the grid's latest key or mouse event
 
     QMetaObject::Connection m_focusConnection;
     int m_shownTab = -1;            // the tab strip's index before the last click
