@@ -123,6 +123,8 @@ TEST_F(DeliveredScreens, TheEmployeeListAddsSavesReloadsAndDeletesAnEmployee)
     command(p, ID_FORM_ADD);
     ASSERT_EQ(p->m_recordset->RecordCount(), 1);
     ASSERT_TRUE(moveTo(p, QStringLiteral("idno"), QString()));
+    EXPECT_EQ(p->m_recordset->Fields().Item(QStringLiteral("inday")).Value().toDateTime().time(),
+              QTime(0, 0)); // the day of entry, without a time
 
     // Without a name nothing is saved, and the user is told why.
     edit(p, {{QStringLiteral("idno"), QStringLiteral("110101199001011234")},
