@@ -23,6 +23,7 @@ test: build
 
 run: build
 	@if [ ! -d $(BUILD)/appdir ]; then cp -r appdir $(BUILD)/appdir; fi
+	@for d in inifo1 html1 usepicture1; do mkdir -p $(BUILD)/appdir/$$d && cp -r appdir/$$d/. $(BUILD)/appdir/$$d/; done
 	cd $(BUILD)/appdir && ../core/corvane
 
 fuzz: deps

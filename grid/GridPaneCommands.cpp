@@ -119,6 +119,15 @@ bool GridFormPane::onCommand(int id)
         (this->*kPopupOperations[id - ID_POPUP_FIRST])();
         return true;
     }
+    if (const char *word = actionWord(id)) {
+        // The command arrives only while enabled (event() drops a disabled one).
+        const bool ran = RunAction(QLatin1String(word));
+        if (ran && id == ID_FORM_COPY)
+            g_copyPending = true;
+        else if (ran && id == ID_FORM_PASTE)
+            g_copyPending = false;
+        return true;
+    }
     switch (id) {
     case ID_FORM_DATEMSG:
         RunAction(QStringLiteral("datemsg"));
