@@ -172,14 +172,20 @@ void GridFormPane::OnHeadClick(int colIndex)
         field = m_recordset->Fields().Item(colIndex).Name();
     } catch (const ado::Error &) {
     }
+    // The rows are in the direction only while they are sorted by this column: a click on
+    // another column sorts it ascending first, so that two clicks on a header sort ascending,
+    // then descending; further clicks on the same header turn the direction.
+    const QString sortedBy = GetIniString(S, kFormat, QStringLiteral("sosort"), QString());
+    const bool newColumn = !field.isEmpty() && sortedBy.compare(field, Qt::CaseInsensitive) != 0;
     if (!field.isEmpty())
         WriteIniString(S, kFormat, QStringLiteral("sosort"), field);
     const bool wasAsc = m_sortDir == QLatin1String("asc") || m_sortDir == QLatin1String("ASC");
-    m_sortDir = wasAsc ? QStringLiteral("desc") : QStringLiteral("asc");
+    const bool toDesc = wasAsc && !newColumn;
+    m_sortDir = toDesc ? QStringLiteral("desc") : QStringLiteral("asc");
     ApplySort();
     m_grid->Refresh();
     WriteIniString(S, kGrid, QStringLiteral("ascimg"),
-                   wasAsc ? QStringLiteral("19") : QStringLiteral("36"));
+                   toDesc ? QStringLiteral("19") : QStringLiteral("36"));
     PublishActiveForm();
 }
 

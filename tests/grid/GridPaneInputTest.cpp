@@ -137,24 +137,36 @@ protected:
     }
 };
 
-TEST_F(HeaderClicks, EachClickTurnsTheSortDirection)
+TEST_F(HeaderClicks, TwoClicksSortAscendingThenDescending)
 {
-    // The show step leaves the direction "asc": the first click turns it.
+    // The rows come unsorted (b, c, a): the first click on a header sorts it ascending, each
+    // further click on the same header turns the direction.
     show();
     clickHeader(1);
-    EXPECT_EQ(names(), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(format(QStringLiteral("sosort")), QStringLiteral("name"));
-    EXPECT_EQ(ascimg(), QStringLiteral("19"));
+    EXPECT_EQ(ascimg(), QStringLiteral("36"));
     EXPECT_EQ(g_activeFormIni, kForm);
+    clickHeader(1);
+    EXPECT_EQ(names(), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(ascimg(), QStringLiteral("19"));
     clickHeader(1);
     EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(ascimg(), QStringLiteral("36"));
+    // Ctrl held: no sort.
+    clickHeader(1, Qt::ControlModifier);
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(HeaderClicks, AClickOnTheSortedColumnTurnsItsDirection)
+{
+    // Shown sorted by name ascending (sosort): the first click already turns it.
+    settings(QStringLiteral("sosort=name\n"));
+    show();
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
     clickHeader(1);
     EXPECT_EQ(names(), (QStringList{"c", "b", "a"}));
     EXPECT_EQ(ascimg(), QStringLiteral("19"));
-    // Ctrl held: no sort.
-    clickHeader(1, Qt::ControlModifier);
-    EXPECT_EQ(names(), (QStringList{"c", "b", "a"}));
 }
 
 TEST_F(HeaderClicks, NosortNoKeepsTheOrderButAltByAdminStillHides)
@@ -176,7 +188,7 @@ TEST_F(HeaderClicks, AltClickByAnotherUserSorts)
     show();
     clickHeader(1, Qt::AltModifier);
     EXPECT_EQ(format(QStringLiteral("fh1")), QString());
-    EXPECT_EQ(names(), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(names(), (QStringList{"a", "b", "c"}));
 }
 
 TEST_F(HeaderClicks, ResizingStoresEveryWidth)
