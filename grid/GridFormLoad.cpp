@@ -23,10 +23,43 @@
 #include "datagrid/AdoDataControl.h"
 #include "datagrid/DataGrid.h"
 
+#include <functional>
+
 namespace {
 
 const QString kGrid = QStringLiteral("grid");
 const QString kAscending = QStringLiteral("asc");
+
+
+enum class BuildStep { Dropped, Failed, Done };
+
+// The source and the arrange step alike: under the scoped busy guard (a step that arrives while
+// busy is dropped), the configured text expanded; when it is not empty, the table the step
+// builds and the scratch tables dropped, then the text run. A failure is reported and the
+// cursor refreshed once the guard is released.
+BuildStep RunBuildStep(const QString &configured, const QString &dropTable,
+                       const std::function<bool(const QString &, QString *)> &expand)
+{
+    bool failed = false;
+    {
+        UiBusyGuard busy;
+        if (!busy)
+            return BuildStep::Dropped;
+        QString text;
+        failed = !expand(configured, &text);
+        if (!failed && !text.isEmpty()) {
+            RunDropTexts(StepDropTexts(dropTable, g_userName));
+            failed = !RunLoadText(text);
+        }
+        if (failed)
+            ReportStepError(text);
+    }
+    if (failed) {
+        RefreshMainCursor();
+        return BuildStep::Failed;
+    }
+    return BuildStep::Done;
+}
 
 } // namespace
 
@@ -44,24 +77,13 @@ bool GridFormPane::ExpandStepText(const QString &text, QString *expanded)
 
 bool GridFormPane::LoadFormSource()
 {
-    bool failed = false;
-    {
-        UiBusyGuard busy;
-        if (!busy)
-            return true;
-        QString text;
-        failed = !ExpandStepText(ReadSourceText(FirstPageIni()), &text);
-        if (!failed && !text.isEmpty()) {
-            RunDropTexts(StepDropTexts(m_arrangeName, g_userName));
-            failed = !RunLoadText(text);
-        }
-        if (failed)
-            ReportStepError(text);
-    }
-    if (failed) {
-        RefreshMainCursor();
+    const BuildStep step = RunBuildStep(
+        ReadSourceText(FirstPageIni()), m_arrangeName,
+        [this](const QString &text, QString *expanded) { return ExpandStepText(text, expanded); });
+    if (step == BuildStep::Dropped)
+        return true;
+    if (step == BuildStep::Failed)
         return false;
-    }
     ArrangeFormData();
     return true;
 }
@@ -72,24 +94,13 @@ bool GridFormPane::ArrangeFormData()
         return true;
     if (!RunAction(QStringLiteral("startmsg")))
         return false;
-    bool failed = false;
-    {
-        UiBusyGuard busy;
-        if (!busy)
-            return true;
-        QString text;
-        failed = !ExpandStepText(ReadArrangeText(FormIni()), &text);
-        if (!failed && !text.isEmpty()) {
-            RunDropTexts(StepDropTexts(m_tableName, g_userName));
-            failed = !RunLoadText(text);
-        }
-        if (failed)
-            ReportStepError(text);
-    }
-    if (failed) {
-        RefreshMainCursor();
+    const BuildStep step = RunBuildStep(
+        ReadArrangeText(FormIni()), m_tableName,
+        [this](const QString &text, QString *expanded) { return ExpandStepText(text, expanded); });
+    if (step == BuildStep::Dropped)
+        return true;
+    if (step == BuildStep::Failed)
         return false;
-    }
     OpenRecordSource();
     return true;
 }
