@@ -1,9 +1,11 @@
-# make run   - install what is missing, build, and start corvane in build/appdir
+# make run   - install what is missing, build, and start corvane in build/appdir (edition 110);
+#              make run APP=appdir-materials starts edition 320 in build/appdir-materials
 # make test  - install what is missing, build, and run every test through CTest
 # make fuzz  - install clang when missing, build the libFuzzer targets in build-fuzz/
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+APP ?= appdir
 
 .PHONY: all deps configure build test run clean fuzz
 
@@ -22,9 +24,9 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@if [ ! -d $(BUILD)/appdir ]; then cp -r appdir $(BUILD)/appdir; fi
-	@for d in inifo1 html1 usepicture1; do mkdir -p $(BUILD)/appdir/$$d && cp -r appdir/$$d/. $(BUILD)/appdir/$$d/; done
-	cd $(BUILD)/appdir && ../core/corvane
+	@if [ ! -d $(BUILD)/$(APP) ]; then cp -r $(APP) $(BUILD)/$(APP); fi
+	@for d in inifo1 html1 usepicture1; do mkdir -p $(BUILD)/$(APP)/$$d && cp -r $(APP)/$$d/. $(BUILD)/$(APP)/$$d/; done
+	cd $(BUILD)/$(APP) && ../core/corvane
 
 fuzz: deps
 	@tools/install-fuzz-deps
