@@ -182,10 +182,16 @@ TEST_F(PersonnelCard, CellsOfTheCard)
 
 TEST_F(PersonnelCard, PhotoOnTheCard)
 {
-    settings(QStringLiteral("[system]\npl=2\npt=50\npw=60\nph=bad\n[per]\nwagesort1=计件\n"));
+    // pl from the settings, the others by their defaults.
+    settings(QStringLiteral("[system]\npl=2\n[per]\nwagesort1=计件\n"));
     personin *f = openForm(8);
     ASSERT_TRUE(f);
     fillRequired(f, QStringLiteral("2001"), QStringLiteral("ID2001"));
+    f->edit(personin::IDC_DATY)->setText(QStringLiteral("组长"));
+    f->edit(personin::IDC_ADDRESS)->setText(QStringLiteral("河西路3号"));
+    f->datePicker(personin::IDC_BIRTHDAY)->setText(QStringLiteral("1995-07-08"));
+    f->multiLine(personin::IDC_POLITICAL)->setPlainText(QStringLiteral("2013-2017 本科"));
+    f->multiLine(personin::IDC_NATION)->setPlainText(QStringLiteral("2017-2020 工厂"));
     pictureToChoose = pictureFile("p.jpg", "JPG");
     command(f, ID_FORM_INSERT);
     command(f, ID_FORM_PREVIEW);
@@ -195,10 +201,12 @@ TEST_F(PersonnelCard, PhotoOnTheCard)
               testsupport::readFile(pictureToChoose));
     const QByteArray xml = cardtest::readPart(doc, "word/document.xml");
     EXPECT_TRUE(xml.contains("<wp:positionH relativeFrom=\"column\"><wp:posOffset>25400<"));
-    EXPECT_TRUE(xml.contains("<wp:extent cx=\"762000\" cy=\"0\"/>")) << "ph=bad reads as 0";
+    EXPECT_TRUE(xml.contains("<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>635000<"));
+    EXPECT_TRUE(xml.contains("<wp:extent cx=\"850900\" cy=\"1054100\"/>"));
     EXPECT_TRUE(cardtest::readPart(doc, "word/_rels/document.xml.rels").contains("cardphoto1"));
 
-    // Rendered for a look.
+    // Kept for a look at it in an office program.
+    QFile::remove(QStringLiteral("/tmp/personnel-card.docx"));
     QFile::copy(doc, QStringLiteral("/tmp/personnel-card.docx"));
 
     // Clearing puts the clean template back.
