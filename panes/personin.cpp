@@ -16,6 +16,7 @@
 #include "grid/ActionChooser.h"
 #include "grid/GridDesigner.h"
 #include "grid/GridFormPane.h"
+#include "grid/PaperLayout.h"
 
 #include "ado/Ado.h"
 
@@ -144,10 +145,13 @@ personin::~personin() = default;
 
 QLabel *personin::addLabel(int id, const QString &text, const QRect &place)
 {
+    // The template's plain labels get ids of their own, so that the paper moves them too.
+    if (!id)
+        id = IDC_FIRST_LABEL + m_plainLabels++;
     auto *l = new QLabel(text, this);
-    if (id)
-        l->setObjectName(QString::number(id));
+    l->setObjectName(QString::number(id));
     l->setGeometry(place);
+    m_templateIds << id;
     return l;
 }
 
@@ -157,6 +161,7 @@ void personin::buildTemplate()
         w->setObjectName(QString::number(id));
         w->setGeometry(place);
         m_controls[id] = w;
+        m_templateIds << id;
         return w;
     };
     auto *paper = new QWidget(this);
@@ -621,18 +626,7 @@ void personin::MakeWordCard()
 
 void personin::CentrePaper()
 {
-    QWidget *paper = control(IDC_PAPER);
-    if (!paper)
-        return;
-    const int dx = (width() - paper->width()) / 2 - paper->x();
-    if (dx == 0)
-        return;
-    paper->move(paper->x() + dx, paper->y());
-    for (QObject *o : children()) {
-        auto *w = qobject_cast<QWidget *>(o);
-        if (w && w != paper && !w->isWindow())
-            w->move(w->x() + dx, w->y());
-    }
+    CenterPaper(this, m_templateIds);
     update();
 }
 

@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <map>
@@ -108,6 +109,7 @@ public:
         IDC_LABEL_JUST2 = 1086,
         IDC_LABEL_JUST21 = 1085,
         IDC_LABEL_JUST22 = 1084,
+        IDC_FIRST_LABEL = 2001, // the plain labels, numbered in their order
     };
 
     Q_INVOKABLE explicit personin(QWidget *parent = nullptr);
@@ -178,4 +180,6 @@ private:
     void buildTemplate();
     QLabel *addLabel(int id, const QString &text, const QRect &place);
     std::map<int, QWidget *> m_controls;
+    QList<int> m_templateIds; // every control of the template, the paper first
+    int m_plainLabels = 0;
 };

@@ -41,13 +41,15 @@ protected:
         g_branchFilter.clear();
         for (const char *table : {"persontable", "strust"})
             exec(QStringLiteral("delete from ") + QLatin1String(table));
+        exec(QStringLiteral("insert into strust (itemcord, itemname, cord1) values "
+                            "('0001', '生产部', '生产部')"));
         exec(QStringLiteral("insert into strust (itemcord, itemname, cord1, cord2) values "
-                            "('0101', '一车间', '总厂', '一车间')"));
+                            "('000101', '一车间', '生产部', '一车间')"));
         exec(QStringLiteral("insert into persontable (workno, name, sex, wheelcord, inday, "
-                            "wagesort, idno, just1) values ('1001', '张三', '男', '0101', "
+                            "wagesort, idno, just1) values ('1001', '张三', '男', '000101', "
                             "'2010-01-01', '计件', 'ID1001', 1.234567)"));
         exec(QStringLiteral("insert into persontable (workno, name, sex, wheelcord, inday, "
-                            "wagesort, idno, birthday) values ('1002', '李四', '女', '0101', "
+                            "wagesort, idno, birthday) values ('1002', '李四', '女', '000101', "
                             "'2011-02-03', '计时', 'ID1002', '1990-05-06')"));
         settings(QStringLiteral("[system]\nwarning=提示\n[per]\nwagesort1=计件\nwagesort2=\n"
                                 "wagesort3=计时\n"));
@@ -109,8 +111,8 @@ protected:
         choose(f, personin::IDC_SEX, QStringLiteral("男"));
         f->edit(personin::IDC_IDNO)->setText(idno);
         choose(f, personin::IDC_WAGESORT, QStringLiteral("计件"));
-        f->edit(personin::IDC_WHEELCORD)->setText(QStringLiteral("0101"));
-        f->edit(personin::IDC_DEPARTMENT)->setText(QStringLiteral("总厂 一车间"));
+        f->edit(personin::IDC_WHEELCORD)->setText(QStringLiteral("000101"));
+        f->edit(personin::IDC_DEPARTMENT)->setText(QStringLiteral("生产部 一车间"));
     }
 
     void command(personin *f, int id)

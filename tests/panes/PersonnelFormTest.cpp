@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(PersonnelForm, NewEmployeeWithEveryColumn)
                   "case when changtim is null then 'null' else 'time' end "
                   "from persontable where workno='2001'")),
               QStringList{"2001|C9|O'Neil|男|湖南|ID'2001|河西路'3号|计件|组长|高中|一中|S1|6222|"
-                          "0101|2020-03-04|0.00|0.00|x1|x2|admin|admin|本科\n培训|工厂|优秀|"
+                          "000101|2020-03-04|0.00|0.00|x1|x2|admin|admin|本科\n培训|工厂|优秀|"
                           "null|time"});
     // Cleared, and the list asked to requery.
     EXPECT_EQ(f->edit(personin::IDC_WORKNO)->text(), QString());
@@ -148,7 +149,7 @@ TEST_F(PersonnelForm, ChangeFormFollowsTheList)
     EXPECT_TRUE(f->datePicker(personin::IDC_BIRTHDAY)->isNone());
     EXPECT_EQ(f->datePicker(personin::IDC_INDAY)->text(), QStringLiteral("2010-01-01"));
     // A two-level department: its two names and four blanks.
-    EXPECT_EQ(f->edit(personin::IDC_DEPARTMENT)->text(), QStringLiteral("总厂 一车间    "));
+    EXPECT_EQ(f->edit(personin::IDC_DEPARTMENT)->text(), QStringLiteral("生产部 一车间    "));
     f->updateCommand(ID_FORM_SAVE, state);
     EXPECT_TRUE(state.enabled);
     m_frame->resize(1300, 800);
@@ -200,13 +201,20 @@ TEST_F(PersonnelForm, DepartmentChoice)
     QLineEdit *department = f->edit(personin::IDC_DEPARTMENT);
     EXPECT_EQ(popup->pos(), department->mapToGlobal(QPoint(0, department->height())));
     EXPECT_EQ(popup->width(), int(department->width() * 0.8));
-    // The pop-up's pick comes back with WM_TREEDONE.
-    f->m_departmentPopup.m_resultTexts[1] = QStringLiteral("总厂 一车间");
-    f->m_departmentPopup.m_resultTexts[2] = QStringLiteral("0101");
-    PostSimple(f, WM_TREEDONE);
+    // The organisation's departments; a double click on one comes back with WM_TREEDONE.
+    QTreeWidget *tree = f->m_departmentPopup.tree();
+    const QList<QTreeWidgetItem *> found =
+        tree->findItems(QStringLiteral("一车间"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    for (QTreeWidgetItem *i = found[0]->parent(); i; i = i->parent())
+        i->setExpanded(true);
+    const QPoint at = tree->visualItemRect(found[0]).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     settle();
-    EXPECT_EQ(department->text(), QStringLiteral("总厂 一车间"));
-    EXPECT_EQ(f->edit(personin::IDC_WHEELCORD)->text(), QStringLiteral("0101"));
+    EXPECT_EQ(department->text(), QStringLiteral("生产部 一车间"));
+    EXPECT_EQ(f->edit(personin::IDC_WHEELCORD)->text(), QStringLiteral("000101"));
+    EXPECT_FALSE(f->m_departmentPopup.IsWindowVisible());
     f->m_departmentPopup.DestroyWindow();
 
     // Without an organisation: the message and the editor.

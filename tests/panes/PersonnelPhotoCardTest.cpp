@@ -152,7 +152,7 @@ TEST_F(PersonnelCard, CellsOfTheCard)
     ASSERT_GE(t.size(), 9);
     auto cell = [&t](int row, int column) { return t[row - 1][column - 1]; };
     // The department without its trailing blanks.
-    EXPECT_EQ(cell(1, 1), QStringList{"部门：总厂 一车间"});
+    EXPECT_EQ(cell(1, 1), QStringList{"部门：生产部 一车间"});
     EXPECT_EQ(cell(2, 3), QStringList{"1002"});
     EXPECT_EQ(cell(2, 5), QStringList{"李四"});
     EXPECT_EQ(cell(2, 7), QStringList{"女"});
