@@ -120,6 +120,27 @@ TEST_F(PersonnelPhoto, ChangeFormStoresOnlyAChosenPhoto)
     f->grab().save(QStringLiteral("/tmp/personnel-perchang-photo.png"));
 }
 
+TEST_F(PersonnelPhoto, FieldsBeyondThe35thAreIgnored)
+{
+    exec(QStringLiteral("update persontable set photo=0x") + QString::fromLatin1(
+             testsupport::readFile(pictureFile("p.jpg", "JPG")).toHex())
+         + QStringLiteral(" where idno='ID1001'"));
+    perchang *f = qobject_cast<perchang *>(openForm(9));
+    ASSERT_TRUE(f);
+    // The photo as the 36th field is not read; as the 35th it is.
+    QString query = QLatin1String(kListQuery);
+    query.replace(QStringLiteral(", photo from"), QStringLiteral(", 'x' as pad, photo from"));
+    for (const auto &[sql, shown] : {std::pair{query, false},
+                                     std::pair{QString::fromLatin1(kListQuery), true}}) {
+        bind(pane(2), sql);
+        pane(2)->NotifyRowChanged();
+        settle();
+        EXPECT_EQ(f->edit(personin::IDC_NAME)->text(), QStringLiteral("张三"));
+        EXPECT_EQ(!f->m_photo.isNullOrEmpty(), shown);
+        EXPECT_EQ(!f->m_picture.isNull(), shown);
+    }
+}
+
 class PersonnelCard : public PersonnelTest
 {
 protected:
