@@ -3,7 +3,6 @@
 #include "CChildFrame.h"
 #include "CommandIds.h"
 #include "DbHelpers.h"
-#include "DbShared.h"
 #include "DropdownCombo.h"
 #include "Globals.h"
 #include "IniFiles.h"
@@ -18,9 +17,7 @@
 #include "grid/GridFormPane.h"
 #include "grid/PaperLayout.h"
 
-#include "ado/Ado.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
