@@ -63,6 +63,12 @@ struct PanelCase
     const char *secondValue;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const PanelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const PanelCase kPanelCases[] = {
     {"page_group_department_and_name", 1, "部门|姓名", Commit::ClickChosen, "pacaip",
      "(if  isnull({Command.cord2}) then '' else '部门: '+  TrimLeft( TrimRight({Command.cord2})) )"

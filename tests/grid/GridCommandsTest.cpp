@@ -19,6 +19,12 @@ struct EnableCase
     bool enabled;
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const EnableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const EnableCase kEnableCases[] = {
     {"refresh_loaded", ID_FORM_REFRESH, PaneState::Loaded, false, "", nullptr, true},
     {"refresh_blank", ID_FORM_REFRESH, PaneState::Blank, false, "", nullptr, false},

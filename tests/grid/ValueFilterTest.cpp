@@ -24,6 +24,12 @@ struct FilterCase
     const char *keys;    // k of the rows shown, in order
 };
 
+// A failing case is named, not dumped as bytes.
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const FilterCase kFilterCases[] = {
     {"nothing_shows_all", 1, "", "", "", "", "1,2,3,4,5"},
     {"three_values", 1, "A,B,C", "", "", "name='A' or name='B' or name='C'", "1,2,3,5"},
