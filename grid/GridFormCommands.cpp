@@ -55,6 +55,22 @@ bool isInert(int id)
 
 enum class EditAction { Copy, Cut, Paste };
 
+template <typename Edit>
+void runEdit(Edit *edit, EditAction action)
+{
+    switch (action) {
+    case EditAction::Copy:
+        edit->copy();
+        break;
+    case EditAction::Cut:
+        edit->cut();
+        break;
+    case EditAction::Paste:
+        edit->paste();
+        break;
+    }
+}
+
 // The focus widget's own copy, cut or paste: a line edit (the grid's cell editor, an editable
 // list) or a text edit.
 void editFocusWidget(EditAction action)
@@ -62,16 +78,12 @@ void editFocusWidget(EditAction action)
     QWidget *focus = QApplication::focusWidget();
     if (auto *combo = qobject_cast<QComboBox *>(focus))
         focus = combo->lineEdit();
-    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-        action == EditAction::Copy ? line->copy() : action == EditAction::Cut ? line->cut()
-                                                                               : line->paste();
-    } else if (auto *text = qobject_cast<QTextEdit *>(focus)) {
-        action == EditAction::Copy ? text->copy() : action == EditAction::Cut ? text->cut()
-                                                                               : text->paste();
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
-        action == EditAction::Copy ? plain->copy() : action == EditAction::Cut ? plain->cut()
-                                                                                : plain->paste();
-    }
+    if (auto *line = qobject_cast<QLineEdit *>(focus))
+        runEdit(line, action);
+    else if (auto *text = qobject_cast<QTextEdit *>(focus))
+        runEdit(text, action);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        runEdit(plain, action);
 }
 
 } // namespace
