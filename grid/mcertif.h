@@ -1,19 +1,47 @@
 #pragma once
-// The stock document pane (by default the material receipt note).
+// The stock document pane (by default the material receipt note) on dialog template 370,
+// "材料入库单": pane 1 of layout 12 and pane 2 of layout 13. Its paper never scrolls.
 
-#include "GridFormPane.h"
+#include "DocumentForm.h"
 
-class mcertif : public GridFormPane
+class mcertif : public DocumentFormPane
 {
     Q_OBJECT
 
 public:
+    static constexpr int IDD = 370;
+    enum ControlId {
+        IDC_PAPER = 1331,
+        IDC_COMPANY = 1329,
+        IDC_TITLE = 1054,
+        IDC_SUPPLIER_LABEL = 1336,
+        IDC_SUPPLIER = 1318,
+        IDC_ORDER_LABEL = 1060,
+        IDC_ORDER = 1397,
+        IDC_DATE_LABEL = 1398,
+        IDC_DATE = 1020,
+        IDC_DATE_COVER = 1076,
+        IDC_NUMBER_LABEL = 1396,
+        IDC_NUMBER = 1091,
+        IDC_NEW_NUMBER = 1007,
+        IDC_AUTO = 1012,
+        IDC_OPTION = 1090,
+        IDC_OPTION_CAPTION = 1028,
+        IDC_VOID = 1399,
+        IDC_SPARE_COMBO = 1364,
+        IDC_FOOTER = 1325,
+    };
+
     Q_INVOKABLE explicit mcertif(QWidget *parent = nullptr);
 
-    void OnInitialUpdate() override;
+    static constexpr int ID_FORM_STORESETTINGS = 32931;
+
     bool onCommand(int id) override;
-    bool CanCloseForm() override;
+    void updateCommand(int id, CommandState &state) override;
 
 protected:
-    void OnFormAction(const FormActionEvent &e) override;
+    // The stock document reads no pop-up captions: its menu is empty.
+    void SetUpPaper() override;
+    QList<int> PaperControls() const override;
+    QString DefaultEmptyCondition() const override;
 };
