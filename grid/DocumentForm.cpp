@@ -154,6 +154,17 @@ void DocumentFormPane::showControl(int id, int command)
         w->setVisible(command != 0);
 }
 
+QDate DocumentFormPane::HeaderDate(const ado::Variant &value)
+{
+    if (value.isNullOrEmpty())
+        return QDate();
+    bool ok = false;
+    const QDateTime dt = value.toDateTime(&ok);
+    if (ok && dt.isValid())
+        return dt.date();
+    return QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
+}
+
 QString DocumentFormPane::EmptyDocumentCondition() const
 {
     return GetIniString(FormIni(), kForm, QStringLiteral("ctrlnull"), DefaultEmptyCondition());

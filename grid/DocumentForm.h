@@ -64,6 +64,10 @@ public:
     // set-up, the label colours, the template placed and centred. No tab strip.
     void OnInitialUpdate() override;
 
+    // A date of a header query, read as an ISO date (a datetime, or a text in the ISO form);
+    // invalid for a null or unreadable value, which leaves a picker's date as it was.
+    static QDate HeaderDate(const ado::Variant &value);
+
     bool IsDocumentForm() const override { return true; }
     // [form] ctrlnull of the form settings file, with the form's own default.
     QString EmptyDocumentCondition() const override;

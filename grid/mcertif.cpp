@@ -2,6 +2,8 @@
 
 #include "StoreGridSettings.h"
 
+#include <QPushButton>
+
 namespace {
 
 using C = DocumentFormPane::TemplateControl;
@@ -37,6 +39,8 @@ const C kTemplate[] = {
 mcertif::mcertif(QWidget *parent) : DocumentFormPane(parent)
 {
     BuildTemplate(kTemplate, QSize(566, 310), false);
+    connect(control<QPushButton>(IDC_NEW_NUMBER), &QPushButton::clicked, this,
+            &mcertif::OnNewDocumentNumber);
 }
 
 QList<int> mcertif::PaperControls() const
@@ -62,6 +66,10 @@ bool mcertif::onCommand(int id)
 {
     if (id == ID_FORM_STORESETTINGS) {
         StoreGridSettings();
+        return true;
+    }
+    if (id == ID_FORM_TREEMSG) {
+        SelectVariantByQuery();
         return true;
     }
     return GridFormPane::onCommand(id);

@@ -36,10 +36,31 @@ public:
 
     static constexpr int ID_FORM_STORESETTINGS = 32931;
 
+    // Fills (clear false) or empties (clear true) the paper header: labels, switches and the
+    // footer always; the values from the header query [form] puttext, in which %listsele% is
+    // listValue. A stored number disables the number edit and "..".
+    void LoadDocumentHeader(const QString &listValue, bool clear);
+    // "..": the next number of the date's month into the number edit; false only after a
+    // database failure. A month that month-end processing closed is refused.
+    bool MakeDocumentNumber();
+    void OnNewDocumentNumber();
+    // The date's calendar closed: a new document loses its number, a stored one has its month
+    // checked; a refused date goes back to the one the picker had when the calendar opened.
+    void OnDateCloseUp();
+    // The option combo opens: its list from [form] comtext (%cur% the typed text with Shift) or
+    // from [commbom] com0 to com19 of the grid base file, sorted.
+    void OnDropDownOption();
+    void FillOptionList(bool shift);
+    // Command 32915: [form] puttext1 chooses the settings page, then the action treemsg.
+    void SelectVariantByQuery();
+
     bool onCommand(int id) override;
     void updateCommand(int id, CommandState &state) override;
 
 protected:
+    void LoadFormHeader(const QString &listValue, bool clear) override;
+    void OnCalendarClosed(int id) override;
+    void OnComboDropDown(int id) override;
     // The stock document reads no pop-up captions: its menu is empty.
     void SetUpPaper() override;
     QList<int> PaperControls() const override;

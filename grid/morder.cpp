@@ -49,6 +49,10 @@ const C kTemplate[] = {
 morder::morder(QWidget *parent) : DocumentFormPane(parent)
 {
     BuildTemplate(kTemplate, QSize(540, 479), true);
+    connect(control<QPushButton>(IDC_SELECT_SUPPLIER), &QPushButton::clicked, this,
+            &morder::OnSelectSupplier);
+    connect(control<QPushButton>(IDC_NEW_NUMBER), &QPushButton::clicked, this,
+            &morder::OnNewOrderNo);
 }
 
 QList<int> morder::PaperControls() const

@@ -38,11 +38,34 @@ public:
 
     Q_INVOKABLE explicit morder(QWidget *parent = nullptr);
 
+    // The header query when [form] puttext is not set: the supplier named %listsele% from
+    // mclitable, null order fields, and the terms [form] say.
+    static QString DefaultHeaderQuery(const QString &say);
+
+    // Fills (clear false) or empties (clear true) the order header; m_headerTexts[0] is the
+    // supplier code, the first column of the header query.
+    void ShowOrderHeader(const QString &listValue, bool clear);
+    // "选": the supplier pick list ([form] listtext) under the supplier line, listhight rows of
+    // 20 pixels high; the pick comes back as FA_LIST_PICKED.
+    void OnSelectSupplier();
+    // "...": the next number of the order date's month; a supplier first.
+    bool MakeOrderNo();
+    void OnNewOrderNo();
+    void OnOrderDateCloseUp();
+    void OnDeliveryDateCloseUp();
+
 protected:
+    void LoadFormHeader(const QString &listValue, bool clear) override;
+    // The supplier's lines first, then the action listng.
+    void OnListPicked(const QString &text) override;
+    void OnCalendarClosed(int id) override;
     // The supplier caption, the company line and title, the number and terms edits, the
     // supplier and number buttons by [form] showbutton. The pop-up captions are the grid
     // pane's, with the %dp% rule.
     void SetUpPaper() override;
     QList<int> PaperControls() const override;
     QString DefaultEmptyCondition() const override;
+
+private:
+    QString m_loadedNumber; // the number the last header query gave
 };
