@@ -53,6 +53,26 @@ std::optional<QString> firstValue(const std::shared_ptr<ado::Recordset> &rs)
     return v.isNull() ? QString() : v.toString();
 }
 
+// The program's own table, made by the first numbering. Two users numbering at once can both
+// find it missing: the one whose creation fails goes on with the other's table.
+bool ensureNumberTable(const std::shared_ptr<ado::Connection> &connection)
+{
+    try {
+        run(connection, QStringLiteral("if object_id('docnumber') is null "
+                                       "create table docnumber (numkey nvarchar(80) not null "
+                                       "primary key, lastserial bigint not null)"),
+            {});
+        return true;
+    } catch (const ado::Error &) {
+    }
+    try {
+        run(connection, QStringLiteral("select numkey from docnumber where 1=0"), {});
+        return true;
+    } catch (const ado::Error &) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<qint64> NextStoredSerial(const NumberingRule &rule,
@@ -111,13 +131,11 @@ NumberingResult TakeDocumentNumber(const std::shared_ptr<ado::Connection> &conne
             result.status = NumberingResult::MonthClosed;
             return result;
         }
-        run(connection, QStringLiteral("if object_id('docnumber') is null "
-                                       "create table docnumber (numkey nvarchar(80) not null "
-                                       "primary key, lastserial bigint not null)"),
-            {});
     } catch (const ado::Error &) {
         return result;
     }
+    if (!ensureNumberTable(connection))
+        return result;
 
     const ado::Variant key(monthKey(rule, date));
     try {

@@ -25,6 +25,7 @@ protected:
     {
         GridPaneTest::SetUp();
         exec(QStringLiteral("delete from inventory delete from morder delete from mclitable"));
+        exec(QStringLiteral("if object_id('docnumber') is not null drop table docnumber"));
         exec(QStringLiteral(
             "insert inventory(documno,mcoding,quantity,matprice,busday,suppliers) "
             "values('RK2013050001','M01',5,2.5,'2013-05-03','S1') "

@@ -86,12 +86,6 @@ TEST(DocumentNumbering, TheHighestNumberQueryComparesPrefixAndMonth)
 class NumberingOnTheServer : public DocumentFormTest
 {
 protected:
-    void SetUp() override
-    {
-        DocumentFormTest::SetUp();
-        exec(QStringLiteral("if object_id('docnumber') is not null drop table docnumber"));
-    }
-
     static std::shared_ptr<ado::Connection> connect()
     {
         using ado::quoteConnectionValue;
