@@ -12,6 +12,7 @@
 #include "IniFiles.h"
 #include "MessageBox.h"
 #include "SqlText.h"
+#include "gridlist.h"
 
 #include "ado/Error.h"
 #include "ado/Recordset.h"
@@ -22,6 +23,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -252,8 +255,8 @@ void mcertif::FillOptionList(bool shift)
             AfxMessageBox(kSystemFault);
         }
     }
-    // The combo of the template sorts its entries.
-    entries.sort(Qt::CaseInsensitive);
+    // The combo of the template sorts its entries, in the order the pick list sorts by.
+    std::sort(entries.begin(), entries.end(), gridlist::ListOrder);
     const QSignalBlocker block(combo);
     combo->addItems(entries);
     combo->setCurrentIndex(-1);

@@ -4,11 +4,14 @@
 
 #include "DocumentFormFixture.h"
 
+#include "grid/gridlist.h"
+
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -303,6 +306,29 @@ TEST_F(DocumentHeader, APickedSupplierFillsTheSixLinesAndRunsListng)
         EXPECT_EQ(messages, QStringList());
         m_frame.reset();
     }
+}
+
+TEST_F(DocumentHeader, TheSupplierListOpensUnderTheSupplierLineAndItsPickFillsTheHeader)
+{
+    ini(QStringLiteral("cliuseinfo"), QStringLiteral("[system]\nlisthight=3\n"));
+    morder *p = openOrder(QStringLiteral("[form]\nshowbutton=1\n"
+                                         "listtext=select maname from mclitable\n"));
+    ASSERT_TRUE(p);
+    QWidget *line = p->control(morder::IDC_SUPPLIER);
+    QTest::mouseClick(p->control(morder::IDC_SELECT_SUPPLIER), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(p->m_pickList && p->m_pickList->isVisible());
+    const QRect list = p->m_pickList->geometry();
+    const QPoint lineBottomLeft = line->mapToGlobal(QPoint(0, line->height()));
+    EXPECT_EQ(list.topLeft(), lineBottomLeft);
+    EXPECT_EQ(list.width(), line->width() - 50);
+    EXPECT_EQ(list.height(), 60);
+    ASSERT_EQ(p->m_pickList->listBox()->count(), 2);
+    p->m_pickList->listBox()->setCurrentRow(1); // 东方五金 after the Latin name
+    p->m_pickList->PickListItem();
+    settle();
+    EXPECT_EQ(p->m_headerTexts[0], QStringLiteral("S1"));
+    EXPECT_EQ(p->controlText(morder::IDC_CONTACT), QStringLiteral("联系人：  王五"));
 }
 
 TEST_F(DocumentHeader, TheOrderNumberNeedsASupplierAndFollowsTheMonth)
