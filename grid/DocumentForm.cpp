@@ -17,8 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTabBar>
+
+#include <functional>
 
 namespace {
 

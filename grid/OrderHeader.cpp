@@ -18,7 +18,6 @@
 #include "ado/Recordset.h"
 
 #include <QDateEdit>
-#include <QLabel>
 
 namespace {
 

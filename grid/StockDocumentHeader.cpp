@@ -21,8 +21,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <algorithm>
 

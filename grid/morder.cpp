@@ -3,8 +3,6 @@
 #include "Globals.h"
 #include "IniFiles.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
