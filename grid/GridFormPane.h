@@ -181,6 +181,19 @@ public:
     // True when the pane may close.
     virtual bool CanCloseForm();
 
+    // ---- what the document forms (DocumentFormPane) do differently ----------------------
+    // True in a document form: no be<field> guard before an edit or a cell button, no wheel
+    // of its own, no row notice after a check toggle, a requery or a resync; FA_LOAD_BLANK
+    // writes the empty-document condition into the text of %where%, and the show step runs
+    // only a configured query (the designer falls back to blankfil) and enters the blank
+    // state when %where% is that condition.
+    virtual bool IsDocumentForm() const { return false; }
+    virtual QString EmptyDocumentCondition() const { return QString(); }
+    // The source step's header refill, clear then fill, once its text has run.
+    virtual void LoadFormHeader(const QString &listValue, bool clear) {}
+    // FA_LIST_PICKED: the action listng.
+    virtual void OnListPicked(const QString &text);
+
     // ---- the grid's events, keys and mouse (GridPaneInput.cpp, GridCellButtons.cpp) -----
 
     // A cell edit: the configured guard before, the save (or the undo) after.
