@@ -82,6 +82,15 @@ TEST_F(OrganisationTree, TypesSixSevenAndEightForHeadOffice)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+TEST_F(OrganisationTree, TextColourComesFromTheGridKeysModulo256)
+{
+    settings(QStringLiteral("[font]\ngrir=300\ngrig=x\ngrib=255\n"));
+    tarntree *t = openKind(QStringLiteral("8"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->tree()->palette().color(QPalette::Text), QColor(44, 0, 255));
+    EXPECT_EQ(t->captionLabel()->palette().color(QPalette::WindowText), QColor(44, 0, 255));
+}
+
 TEST_F(OrganisationTree, ABranchUserSeesTheBranch)
 {
     g_branchCode = QStringLiteral("0001");

@@ -100,13 +100,28 @@ TEST_F(TreePaneTest, ExpandButtonsShowExactlyWhereChildrenExist)
     EXPECT_EQ(t->HitTest(t->ExpandButtonRect(a->child(1)).center()), tarntree::Hit::Nowhere);
     EXPECT_FALSE(g_uiBusy);
 
-    // Keys open items the same way.
-    t->tree()->setFocus();
-    t->tree()->setCurrentItem(b);
-    QTest::keyClick(t->tree(), Qt::Key_Right);
+    // A double-click opens an item the same way.
+    const QRect bRect = t->tree()->visualItemRect(b);
+    QTest::mouseDClick(t->tree()->viewport(), Qt::LeftButton, {},
+                       QPoint(bRect.left() + 10, bRect.center().y()));
     settle();
     EXPECT_TRUE(b->isExpanded());
     EXPECT_EQ(childTexts(b->child(0)), QStringList{"z"});
+
+    // And so do keys, after a refresh has made the tree anew.
+    t->onCommand(ID_FORM_REFRESH);
+    settle();
+    all = top(t);
+    a = all->child(0);
+    b = all->child(1);
+    EXPECT_EQ(childTexts(a->child(0)), QStringList());
+    t->tree()->setFocus();
+    t->tree()->setCurrentItem(a);
+    QTest::keyClick(t->tree(), Qt::Key_Right);
+    settle();
+    EXPECT_TRUE(a->isExpanded());
+    EXPECT_EQ(childTexts(a->child(0)), QStringList({"x", "y"}));
+    t->tree()->setCurrentItem(b);
 
     // Nothing happens while another operation runs.
     QTreeWidgetItem *w = all->child(2);
