@@ -9,6 +9,7 @@
 #include "ModalHelpers.h"
 
 #include "panes/depart.h"
+#include "panes/personorg.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -427,6 +428,20 @@ TEST_F(Depart, TheFixedPlaceA6OpensItForAnAccountWithTheRight)
     EXPECT_TRUE(frame.routeCommand(kA6));
     EXPECT_TRUE(opened);
     std::fill(&g_menuRights[0][0], &g_menuRights[0][0] + 5 * 20, 0);
+}
+
+// The personnel forms open the same editor while the organisation is empty.
+TEST_F(Depart, ThePersonnelFormsOpenerRunsTheEditor)
+{
+    SetOrganisationEditorRun(nullptr);
+    QWidget owner;
+    bool opened = false;
+    whenShown<depart>([&](depart *d) {
+        opened = d->parentWidget() == &owner;
+        d->close();
+    });
+    RunOrganisationEditor(&owner);
+    EXPECT_TRUE(opened);
 }
 
 } // namespace
