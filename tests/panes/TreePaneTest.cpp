@@ -438,6 +438,7 @@ TEST_F(TreePaneTest, AChoiceReloadsTheGridOfPaneOne)
     click(t, top(t)->child(0)->child(0), tarntree::Hit::Label); // A > A1
     settle();
     EXPECT_EQ(shownKeys(), QStringList({"1", "2"}));
+    m_frame->grab().save(QStringLiteral("/tmp/treepane-screen.png"));
     click(t, top(t)->child(2)->child(0), tarntree::Hit::Label); // W' > W1
     settle();
     EXPECT_EQ(m_frame->m_treeFilter, QStringLiteral("a='W''' and b='W1' and c like '%' "));
