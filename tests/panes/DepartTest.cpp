@@ -316,6 +316,22 @@ TEST_F(Depart, RenamesAreWrittenAtTheCloseAlongThePath)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+TEST_F(Depart, OpeningAnItemClosesItsSiblings)
+{
+    organisation();
+    department(QStringLiteral("000201"), QStringLiteral("人事科"));
+    ASSERT_TRUE(openEditor());
+    EXPECT_EQ(m_editor->tree()->palette().color(QPalette::Text), QColor(0, 0, 255));
+    QTreeWidgetItem *production = item(QStringLiteral("生产部"));
+    QTreeWidgetItem *office = item(QStringLiteral("行政部"));
+    production->setExpanded(true);
+    item(QStringLiteral("一车间"))->setExpanded(true);
+    office->setExpanded(true);
+    EXPECT_FALSE(production->isExpanded());
+    EXPECT_TRUE(m_editor->companyItem()->isExpanded());
+    EXPECT_TRUE(item(QStringLiteral("一车间"))->isExpanded()); // below a closed item, kept
+}
+
 TEST_F(Depart, EscInALabelEditEndsOnlyTheEdit)
 {
     organisation();
