@@ -182,7 +182,6 @@ private:
     QMenu *trackedMenu(const QString &title);
     void ShowWindowsDialog();
     void updateTitle();
-    void showPlaceholder(int id);
     // Dispatcher steps 2 to 7: fills g_openScreenRequest; false when nothing is to be made
     // (no caption, or the screen was open and is activated now).
     bool PrepareScreenRequest(int id);

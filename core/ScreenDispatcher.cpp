@@ -10,6 +10,8 @@
 #include "MessageBox.h"
 #include "UiBusyGuard.h"
 
+#include "panes/depart.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -17,7 +19,6 @@ namespace {
 
 const QString kCliuseinfo = QStringLiteral("cliuseinfo");
 const QString kDesignerCaption = QStringLiteral("项目");
-const QString kNotYetAvailable = QStringLiteral("“%1”尚未开放，请等待后续版本。");
 
 constexpr int kBackup = ID_SCREEN_FIRST;             // A1
 constexpr int kRestore = ID_SCREEN_FIRST + 1;        // A2
@@ -138,13 +139,11 @@ bool CMainFrame::ActivateOpenScreen(const QString &caption)
     return false;
 }
 
-void CMainFrame::showPlaceholder(int id)
+void CMainFrame::OnEditOrganisation()
 {
-    QString caption = GetIniString(kCliuseinfo, QStringLiteral("caip"),
-                                   QStringLiteral("c%1").arg(id), QString());
-    if (caption.isEmpty())
-        caption = kDesignerCaption + QString::number(id);
-    AfxMessageBox(kNotYetAvailable.arg(caption));
+    // Reached by a posted command too: the right and the edition are asked again.
+    if (!ScreenCommandEnabled(kOrganisation) || !IsPersonnelEdition(g_editionNo))
+        return;
+    depart dialog(this);
+    dialog.DoModal();
 }
-
-void CMainFrame::OnEditOrganisation() { showPlaceholder(kOrganisation); }

@@ -1,10 +1,18 @@
 #include "personorg.h"
 
+#include "depart.h"
+
 namespace {
+
+void runEditor(QWidget *parent)
+{
+    depart dialog(parent);
+    dialog.DoModal();
+}
 
 OrganisationEditorRun &editorRun()
 {
-    static OrganisationEditorRun run;
+    static OrganisationEditorRun run = runEditor;
     return run;
 }
 
@@ -12,11 +20,10 @@ OrganisationEditorRun &editorRun()
 
 void RunOrganisationEditor(QWidget *parent)
 {
-    if (editorRun())
-        editorRun()(parent);
+    editorRun()(parent);
 }
 
 void SetOrganisationEditorRun(OrganisationEditorRun run)
 {
-    editorRun() = std::move(run);
+    editorRun() = run ? std::move(run) : OrganisationEditorRun(runEditor);
 }

@@ -1,3 +1,3 @@
 #include "tarntree1.h"
 
-tarntree1::tarntree1(QWidget *parent) : tarntree(parent) {}
+tarntree1::tarntree1(QWidget *parent) : tarntree(QStringLiteral("tree1"), parent) {}

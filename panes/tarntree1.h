@@ -1,5 +1,6 @@
 #pragma once
-// The second tree pane.
+// The second tree pane of a layout: the tree pane on section [tree1]. Its start item sets the
+// frame's tree filter without telling any pane.
 
 #include "tarntree.h"
 

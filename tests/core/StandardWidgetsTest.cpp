@@ -17,7 +17,6 @@
 #include "ado/Ado.h"
 #include "panes/Sdateform.h"
 #include "panes/inrecord.h"
-#include "panes/tarntree.h"
 #include "registry/Registry.h"
 
 #include <QApplication>
@@ -183,7 +182,7 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
     InstallLook(DEFAULT_APPLICATION_LOOK, nullptr);
     const QColor window = LookPalette(LookById(DEFAULT_APPLICATION_LOOK)).color(QPalette::Window);
     for (const QMetaObject *pane :
-         {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &Sdateform::staticMetaObject,
+         {&FormPane::staticMetaObject, &Sdateform::staticMetaObject,
           &inrecord::staticMetaObject}) {
         // The piece-work entry has its fields: its surface shows right of them.
         const int firstX = pane == &inrecord::staticMetaObject ? 220 : 0;
