@@ -198,9 +198,9 @@ const char *const kPieceWork =
     "insert into production (gustorder, nuber, proname, proamount) values ('SO-1', 'T100', N'T恤', 500) "
     "insert into process (gustorder, nuber, processnuber, processname, price) values ('SO-1', 'T100', 1, N'裁剪', 0.25) "
     "insert into process (gustorder, nuber, processnuber, processname, price) values ('SO-1', 'T100', 2, N'缝制', 1.2) "
-    "insert into prodamount (idno, proddate, amdate, nuber, pronuber, amount, gustorder) values ('P1', '2026-11-03', getdate(), 'T100', 1, 100, 'SO-1') "
-    "insert into prodamount (idno, proddate, amdate, nuber, pronuber, amount, gustorder) values ('P1', '2026-11-04', getdate(), 'T100', 2, 50, 'SO-1') "
-    "insert into prodamount (idno, proddate, amdate, nuber, pronuber, amount, gustorder) values ('P2', '2026-10-30', '2026-10-30', 'T100', 1, 20, 'SO-1')";
+    "insert into prodamount (idno, proddate, changtim, nuber, pronuber, amount, gustorder) values ('P1', '2026-11-03', getdate(), 'T100', 1, 100, 'SO-1') "
+    "insert into prodamount (idno, proddate, changtim, nuber, pronuber, amount, gustorder) values ('P1', '2026-11-04', getdate(), 'T100', 2, 50, 'SO-1') "
+    "insert into prodamount (idno, proddate, changtim, nuber, pronuber, amount, gustorder) values ('P2', '2026-10-30', '2026-10-30', 'T100', 1, 20, 'SO-1')";
 
 TEST_F(DeliveredScreens, TheMonthsPieceWorkListPricesEachRecord)
 {
