@@ -109,6 +109,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "select taxmonth, idno, cast(taxdata * 10 as int) from taxdata", "2026-11|P1|455"}),
     [](const ::testing::TestParamInfo<EditCase> &info) { return std::to_string(info.param.id); });
 
+// The department column's pick list offers "code  name"; the code alone stays. The tree's
+// condition (%where%) narrows the list to a department and those below it.
+TEST_F(DeliveredScreens, TheEmployeeListTakesADepartmentFromItsPickListAndTheTree)
+{
+    exec(QString::fromUtf8(kEmployee));
+    exec(QStringLiteral(
+        "insert into strust (itemcord, itemname) values ('0002', N'行政部') "
+        "insert into strust (itemcord, itemname) values ('000201', N'人事组') "
+        "insert into persontable (idno, workno, name, sex, wheelcord, inday, wagesort) "
+        "values ('P2', 'A002', N'李四', N'女', '000201', '2026-01-05', N'月薪')"));
+    CChildFrame *frame = openScreen(32788);
+    ASSERT_TRUE(frame);
+    GridFormPane *p = grid(frame);
+    ASSERT_TRUE(p && p->m_recordset);
+    ASSERT_EQ(p->m_recordset->RecordCount(), 2);
+
+    ASSERT_TRUE(moveTo(p, QStringLiteral("idno"), QStringLiteral("P1")));
+    p->m_grid->setCol(4);
+    PostFormAction(p, FA_CELL_PICKED, QStringLiteral("0002  行政部"));
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_TRUE(moveTo(p, QStringLiteral("idno"), QStringLiteral("P1")));
+    EXPECT_EQ(column(p, QStringLiteral("wheelcord")), QStringLiteral("0002"));
+    command(p, ID_FORM_SAVE);
+    EXPECT_EQ(rows(QStringLiteral("select wheelcord from persontable where idno = 'P1'")),
+              QStringList{QStringLiteral("0002")});
+
+    // The organisation tree's condition of department 0002, as the tree pane makes it.
+    const auto choose = [&](const QString &condition) {
+        frame->m_treeFilter = condition;
+        PostFormAction(p, FA_FILTER_CHANGED);
+        settle();
+        QStringList names;
+        for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext())
+            names << column(p, QStringLiteral("name"));
+        return names;
+    };
+    EXPECT_EQ(choose(QStringLiteral("left(wheelcord,4) ='0002'")),
+              (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    EXPECT_EQ(choose(QStringLiteral("left(wheelcord,6) ='000201'")), QStringList{QStringLiteral("李四")});
+    EXPECT_EQ(choose(QStringLiteral("left(wheelcord,4) ='0001'")), QStringList());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_F(DeliveredScreens, AProductionOrderTakesItsProcessStepsInTheLowerGrid)
 {
     CChildFrame *frame = openScreen(32803);
