@@ -5,6 +5,8 @@
 
 #include "DeliveredScreensFixture.h"
 
+#include "grid/insertdata.h"
+
 namespace {
 
 constexpr auto kMonth = "2026-11";
@@ -230,6 +232,62 @@ TEST_F(DeliveredScreens, AProductionOrderTakesItsProcessStepsInTheLowerGrid)
     EXPECT_TRUE(rows(QStringLiteral("select * from production")).isEmpty());
     EXPECT_TRUE(rows(stepRows).isEmpty());
     frame->grab().save(QStringLiteral("/tmp/screens-orders.png"));
+}
+
+// The steps of a new product line are copied from another product through the pop-up entry's
+// row insert dialog: the marked steps join the lower grid in the order they were marked.
+TEST_F(DeliveredScreens, AProductLineCopiesTheStepsOfAnotherProduct)
+{
+    exec(QStringLiteral(
+        "insert into production (gustorder, nuber, proname, proamount) values ('SO-1', 'T100', N'T恤', 500) "
+        "insert into production (gustorder, nuber, proname, proamount) values ('SO-1', 'T200', N'长袖', 300) "
+        "insert into process (gustorder, nuber, processnuber, processname, price) values ('SO-1', 'T100', 1, N'裁剪', 0.25) "
+        "insert into process (gustorder, nuber, processnuber, processname, price) values ('SO-1', 'T100', 2, N'缝制', 1.2)"));
+    CChildFrame *frame = openScreen(32803);
+    ASSERT_TRUE(frame);
+    GridFormPane *orders = grid(frame);
+    auto *steps = qobject_cast<GridFormPane *>(frame->m_pane2);
+    ASSERT_TRUE(orders && orders->m_recordset && steps && steps->m_recordset);
+    ASSERT_TRUE(moveTo(orders, QStringLiteral("nuber"), QStringLiteral("T200")));
+    orders->NotifyRowChanged();
+    settle();
+    ASSERT_EQ(steps->m_recordset->RecordCount(), 0);
+
+    // What the pop-up entry hands the dialog: the order line and the work tables.
+    std::array<QString, insertdata::OWNER_VALUE_COUNT> values;
+    values[0] = QStringLiteral("SO-1");
+    values[1] = QStringLiteral("T200");
+    values[18] = steps->m_tableName;
+    values[19] = steps->m_arrangeName;
+    insertdata dialog;
+    dialog.m_settingsName = steps->FormIni();
+    dialog.m_ownerValues = &values;
+    dialog.m_owner = steps;
+    dialog.OnInitDialog();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_TRUE(dialog.m_gridRecordset);
+    auto &candidates = *dialog.m_gridRecordset;
+    ASSERT_EQ(candidates.RecordCount(), 2);
+    int mark = 0;
+    for (const char *name : {"缝制", "裁剪"}) {
+        for (candidates.MoveFirst(); !candidates.EndOfFile(); candidates.MoveNext()) {
+            if (candidates.Fields().Item(QStringLiteral("processname")).Value().toString() == QString::fromUtf8(name)) {
+                candidates.Update(QStringLiteral("prin"), ado::Variant(QStringLiteral("√")));
+                candidates.Update(QStringLiteral("sel"), ado::Variant(QString::number(++mark)));
+                candidates.UpdateBatch(ado::adAffectCurrent);
+                break;
+            }
+        }
+    }
+    dialog.OnAddRows();
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_EQ(steps->m_recordset->RecordCount(), 2);
+    command(steps, ID_FORM_SAVE);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select processnuber, processname, cast(price * 100 as int) from process "
+                                  "where nuber = 'T200' order by processnuber")),
+              (QStringList{QStringLiteral("1|缝制|120"), QStringLiteral("2|裁剪|25")}));
 }
 
 // Piece-work of one order: two steps, two workers, one of them in another month.
