@@ -6,6 +6,9 @@
 #include "DeliveredScreensFixture.h"
 
 #include "grid/insertdata.h"
+#include "DropdownCombo.h"
+#include "panes/perchang.h"
+#include "panes/personin.h"
 
 namespace {
 
@@ -425,11 +428,12 @@ TEST_F(DeliveredScreens, ThePersonnelListsGiveTheFormsTheirColumnOrder)
     for (int id : {32789, 32790}) {
         SCOPED_TRACE(id);
         CChildFrame *frame = openScreen(id);
-        ASSERT_TRUE(frame);
+        ASSERT_TRUE(frame) << messages.join(u'|').toStdString();
         auto *list = qobject_cast<GridFormPane *>(frame->m_pane2);
         ASSERT_TRUE(list && list->m_recordset);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-        ASSERT_EQ(list->m_recordset->RecordCount(), 1);
+        // The change screen also lists the employee registered on the first.
+        ASSERT_EQ(list->m_recordset->RecordCount(), id == 32789 ? 1 : 2);
         const auto &fields = list->m_recordset->Fields();
         ASSERT_EQ(fields.Count(), 36);
         const QList<std::pair<int, QString>> places = {
@@ -441,6 +445,36 @@ TEST_F(DeliveredScreens, ThePersonnelListsGiveTheFormsTheirColumnOrder)
         for (const auto &[i, name] : places)
             EXPECT_EQ(fields.Item(i).Name(), name) << i;
         EXPECT_EQ(column(list, QStringLiteral("idno")), QStringLiteral("P1"));
+        if (id == 32790) {
+            // The change form above shows the list's current employee.
+            auto *card = qobject_cast<perchang *>(frame->m_pane1);
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->edit(personin::IDC_IDNO)->text(), QStringLiteral("P1"));
+            EXPECT_EQ(card->edit(personin::IDC_NAME)->text(), QStringLiteral("张三"));
+            continue;
+        }
+        // A new employee registered on the form joins the list below.
+        auto *form = qobject_cast<personin *>(frame->m_pane1);
+        ASSERT_TRUE(form);
+        const auto choose = [&](int control, const QString &text) {
+            DropdownCombo *c = form->dropList(control);
+            c->showPopup();
+            c->setCurrentIndex(c->findText(text));
+            c->hidePopup();
+        };
+        form->edit(personin::IDC_WORKNO)->setText(QStringLiteral("A009"));
+        form->edit(personin::IDC_NAME)->setText(QStringLiteral("王'五"));
+        form->edit(personin::IDC_IDNO)->setText(QStringLiteral("P9"));
+        choose(personin::IDC_SEX, QStringLiteral("女"));
+        choose(personin::IDC_WAGESORT, QStringLiteral("计件"));
+        form->edit(personin::IDC_WHEELCORD)->setText(QStringLiteral("0001"));
+        PostCommand(form, ID_FORM_SAVE);
+        settle();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        EXPECT_EQ(rows(QStringLiteral("select workno, name, sex, wagesort, wheelcord from persontable where idno = 'P9'")),
+                  QStringList{QStringLiteral("A009|王'五|女|计件|0001")});
+        EXPECT_EQ(list->m_recordset->RecordCount(), 2);
+        frame->grab().save(QStringLiteral("/tmp/screens-register.png"));
     }
 }
 

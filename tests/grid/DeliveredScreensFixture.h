@@ -27,6 +27,11 @@ protected:
         const QDir delivered(testsupport::sourceDir() + QStringLiteral("/appdir/inifo1"));
         for (const QString &name : delivered.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(delivered.filePath(name), inifo(name))) << name.toStdString();
+        // The report templates and the card's document template of the personnel forms.
+        const QDir reports(testsupport::sourceDir() + QStringLiteral("/appdir/report"));
+        QDir(dir.path()).mkpath(QStringLiteral("report"));
+        for (const QString &name : reports.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(reports.filePath(name), dir.path() + QStringLiteral("/report/") + name));
         exec(kClearTables);
     }
     void TearDown() override
