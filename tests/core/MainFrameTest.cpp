@@ -649,8 +649,8 @@ TEST_F(MainFrameTest, StartsInACopyOfTheDeliveredFolder)
         QStringList titles;
         for (QAction *a : main->menuBar()->actions())
             titles << a->text();
-        EXPECT_EQ(titles, (QStringList{"用户工具", "系统管理", "人事管理", "工资计件", "采购管理",
-                                       "库存管理", " ", "开发工具", "在线帮助(&H)"}));
+        EXPECT_EQ(titles, (QStringList{"用户工具", "系统管理", "人事管理", "生产计件", "工资管理",
+                                       "报表查询", " ", "开发工具", "在线帮助(&H)"}));
         EXPECT_GT(main->mainToolBar()->actions().size(), 5);
         EXPECT_TRUE(main->router()->state(ID_APP_ABOUT).enabled);
         EXPECT_TRUE(main->loginTimerActive());

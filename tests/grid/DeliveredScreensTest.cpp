@@ -3,113 +3,25 @@
 // save, reload and delete a row, read back from the database. A cell is edited as the grid
 // does it: the field changed on the bound rows, then UpdateBatch of the current row.
 
-#include "GridPaneFixture.h"
+#include "DeliveredScreensFixture.h"
 
-#include "CMainFrame.h"
-#include "CommandIds.h"
-#include "panes/Sdateform.h"
-
-#include "datagrid/DataGrid.h"
-#include "datagrid/DataGridColumn.h"
-
-#include <QComboBox>
-#include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTest>
 
 namespace {
 
-class DeliveredScreens : public GridPaneTest
-{
-protected:
-    void SetUp() override
-    {
-        GridPaneTest::SetUp();
-        const QDir delivered(testsupport::sourceDir() + QStringLiteral("/appdir/inifo1"));
-        for (const QString &name : delivered.entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(delivered.filePath(name), inifo(name))) << name.toStdString();
-        exec(QStringLiteral("delete from attendance delete from persontable"));
-    }
-    void TearDown() override
-    {
-        m_main.reset();
-        exec(QStringLiteral("delete from attendance delete from persontable"));
-        GridPaneTest::TearDown();
-    }
-
-    // Opens the screen of the menu command as the menu does; its frame, or null.
-    CChildFrame *openScreen(int id)
-    {
-        if (!m_main) {
-            m_main = std::make_unique<CMainFrame>();
-            if (!m_main->LoadFrame())
-                return nullptr;
-            m_main->resize(1200, 800);
-            m_main->show();
-        }
-        g_menuRights[ScreenMenuOf(id) - 1][ScreenItemOf(id)] = 1;
-        m_main->routeCommand(id);
-        settle();
-        QMdiSubWindow *sub = m_main->mdiArea()->activeSubWindow();
-        auto *frame = sub ? qobject_cast<CChildFrame *>(sub->widget()) : nullptr;
-        return frame && frame->m_commandId == id ? frame : nullptr;
-    }
-
-    static GridFormPane *grid(CChildFrame *frame)
-    {
-        return qobject_cast<GridFormPane *>(frame->m_pane1);
-    }
-
-    void command(GridFormPane *p, int id)
-    {
-        PostCommand(p, id);
-        settle();
-    }
-
-    static QString column(GridFormPane *p, const QString &field)
-    {
-        return p->m_recordset->Fields().Item(field).Value().toString();
-    }
-
-    // Moves to the first row whose field holds the value; false when none does.
-    static bool moveTo(GridFormPane *p, const QString &field, const QString &value)
-    {
-        for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext()) {
-            if (column(p, field) == value)
-                return true;
-        }
-        return false;
-    }
-
-    static void edit(GridFormPane *p, const QList<std::pair<QString, QString>> &cells)
-    {
-        for (const auto &[field, value] : cells)
-            p->m_recordset->Update(field, ado::Variant(value));
-        p->m_recordset->UpdateBatch(ado::adAffectCurrent);
-    }
-
-    static QStringList rows(const QString &sql)
-    {
-        auto rs = ado::Recordset::create();
-        rs->Open(sql, g_connection);
-        QStringList out;
-        for (; !rs->EndOfFile(); rs->MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs->Fields().Count(); ++i)
-                cells << rs->Fields().Item(i).Value().toString();
-            out << cells.join(u'|');
-        }
-        return out;
-    }
-
-    QString caption(GridFormPane *p, int i) const { return p->m_grid->Columns().Item(i).Caption(); }
-
-    std::unique_ptr<CMainFrame> m_main;
-};
-
 TEST_F(DeliveredScreens, TheEmployeeListAddsSavesReloadsAndDeletesAnEmployee)
 {
+    // Without a department a new employee has nowhere to belong.
+    {
+        CChildFrame *frame = openScreen(32788);
+        ASSERT_TRUE(frame && grid(frame));
+        command(grid(frame), ID_FORM_ADD);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("请先在“组织结构”或“部门资料”中建立部门。")});
+        messages.clear();
+        frame->CloseScreen();
+        settle();
+    }
+    exec(QStringLiteral("insert into strust (itemcord, itemname, cord1) values ('0001', N'生产部', N'生产部')"));
     CChildFrame *frame = openScreen(32788);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("员工档案"));
@@ -140,8 +52,8 @@ TEST_F(DeliveredScreens, TheEmployeeListAddsSavesReloadsAndDeletesAnEmployee)
     edit(p, {{QStringLiteral("name"), QStringLiteral("王'五")}});
     command(p, ID_FORM_SAVE);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-    EXPECT_EQ(rows(QStringLiteral("select idno, workno, name, sex from persontable")),
-              QStringList{QStringLiteral("110101199001011234|A001|王'五|男")});
+    EXPECT_EQ(rows(QStringLiteral("select idno, workno, name, sex, wheelcord, changname from persontable")),
+              QStringList{QStringLiteral("110101199001011234|A001|王'五|男|0001|admin")});
 
     // The save reloaded the rows: the row is now a saved one, and a change updates it.
     ASSERT_EQ(p->m_recordset->RecordCount(), 1);
@@ -221,6 +133,7 @@ TEST_F(DeliveredScreens, AttendanceShowsTheChosenMonthAndKeepsItsHours)
 // The employee list as a user types into it: a click on the new row's cell, the keys, Tab.
 TEST_F(DeliveredScreens, AnEmployeeTypedIntoTheListStaysInItsRow)
 {
+    exec(QStringLiteral("insert into strust (itemcord, itemname) values ('0001', N'生产部')"));
     CChildFrame *frame = openScreen(32788);
     ASSERT_TRUE(frame);
     GridFormPane *p = grid(frame);
