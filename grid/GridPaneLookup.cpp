@@ -206,12 +206,15 @@ void GridFormPane::OnLookupMessage()
             return LookupResult::Failed;
         return runLookupQuery(query, maxRows, &rows);
     };
-
-    if (rowForm) {
+    const auto lookUpFirstRow = [&] {
         const LookupResult result = lookUp(1);
         if (result == LookupResult::Failed)
             reportLookupError(query);
-        if (result != LookupResult::Rows)
+        return result == LookupResult::Rows;
+    };
+
+    if (rowForm) {
+        if (!lookUpFirstRow())
             return;
         m_editFlag = true;
         if (writeLookupRow(*m_recordset, input ? kInputRow : kPersonRow, rows.first(), date,
@@ -227,10 +230,7 @@ void GridFormPane::OnLookupMessage()
     }
 
     if (input) {
-        const LookupResult result = lookUp(1);
-        if (result == LookupResult::Failed)
-            reportLookupError(query);
-        if (result != LookupResult::Rows)
+        if (!lookUpFirstRow())
             return;
         const QString update = arrangeUpdateText(m_arrangeName, rows.first());
         if (!update.isEmpty())
