@@ -130,6 +130,22 @@ struct Query
     std::vector<OrderItem> orderBy;
 };
 
+struct ConstraintDef
+{
+    enum Kind { PrimaryKey, Unique, Check, Default, ForeignKey };
+    Kind kind = PrimaryKey;
+    QString name;
+    QStringList columns;
+    ExprP check;
+    QString checkText;
+    QString column; // DEFAULT ... FOR column
+    // FOREIGN KEY (columns) REFERENCES refTable (refColumns: empty for its primary key)
+    ObjectName refTable;
+    QStringList refColumns;
+    QString onDelete = QStringLiteral("NO ACTION"); // NO ACTION, CASCADE, SET NULL, SET DEFAULT
+    QString onUpdate = QStringLiteral("NO ACTION");
+};
+
 struct ColumnDef
 {
     QString name;
@@ -146,18 +162,9 @@ struct ColumnDef
     ExprP check;
     QString checkText;
     QString checkName;
+    std::vector<ConstraintDef> references; // REFERENCES ...: a foreign key of this column
 };
 
-struct ConstraintDef
-{
-    enum Kind { PrimaryKey, Unique, Check, Default, ForeignKey };
-    Kind kind = PrimaryKey;
-    QString name;
-    QStringList columns;
-    ExprP check;
-    QString checkText;
-    QString column; // DEFAULT ... FOR column
-};
 
 struct Stmt
 {
@@ -230,6 +237,7 @@ struct Stmt
     std::vector<ColumnDef> columnDefs;
     std::vector<ConstraintDef> constraints;
     QString alterAction; // ADD, DROPCOLUMN, ADDCONSTRAINT, DROPCONSTRAINT, ALTERCOLUMN
+    bool noCheck = false; // ALTER TABLE ... WITH NOCHECK ADD: existing rows are not checked
     QStringList dropNames;
     std::vector<ObjectName> names; // DROP TABLE a, b
     bool ifExists = false;

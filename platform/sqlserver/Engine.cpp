@@ -1167,7 +1167,8 @@ void Session::Impl::insert(const Stmt &s)
         names << quoteId(t->columns[i].name);
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("INSERT"));
     qint64 maxRowid = 0;
-    if (!triggers.isEmpty()) {
+    const bool foreignKeys = hasForeignKeys(*t);
+    if (!triggers.isEmpty() || foreignKeys) {
         SqlStmt mx(db, QStringLiteral("SELECT ifnull(max(rowid), 0) FROM %1").arg(t->qualified()));
         mx.step();
         maxRowid = mx.integer(0);
@@ -1271,6 +1272,8 @@ void Session::Impl::insert(const Stmt &s)
             catalog->setIdentityCurrent(*t, mx.integer(0));
     }
     rowCount = n;
+    if (foreignKeys)
+        checkOwnForeignKeys(*t, QStringLiteral("INSERT"), {}, QStringLiteral("c.rowid > %1").arg(maxRowid));
     if (!triggers.isEmpty()) {
         const QString ins = copyRows(*t, QStringLiteral("rowid > %1").arg(maxRowid));
         const QString del = copyRows(*t, QStringLiteral("0"));
@@ -1334,6 +1337,8 @@ void Session::Impl::update(const Stmt &s)
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
         n = runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
+        checkOwnForeignKeys(*t, QStringLiteral("UPDATE"), updated, QString());
+        checkReferences(*t, QStringLiteral("UPDATE"), updated);
         rowCount = n;
         result->rowCounts << n;
         return;
@@ -1370,6 +1375,10 @@ void Session::Impl::update(const Stmt &s)
         n = runDml(write, none, t.get(), QStringLiteral("UPDATE"));
     }
     rowCount = n;
+    if (!setCols.isEmpty()) {
+        checkOwnForeignKeys(*t, QStringLiteral("UPDATE"), updated, QString());
+        checkReferences(*t, QStringLiteral("UPDATE"), updated);
+    }
     if (!triggers.isEmpty()) {
         const QString ins = copyRows(*t, inSet);
         execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
@@ -1412,6 +1421,7 @@ void Session::Impl::remove(const Stmt &s)
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
         n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
+        checkReferences(*t, QStringLiteral("DELETE"), {});
         rowCount = n;
         result->rowCounts << n;
         return;
@@ -1431,6 +1441,7 @@ void Session::Impl::remove(const Stmt &s)
     Compiler none(this);
     n = runDml(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t->qualified(), inSet), none, t.get(), QStringLiteral("DELETE"));
     execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
+    checkReferences(*t, QStringLiteral("DELETE"), {});
     rowCount = n;
     if (!triggers.isEmpty()) {
         fireTriggers(t, QStringLiteral("DELETE"), ins, del, n, {});
@@ -1659,9 +1670,17 @@ void Session::Impl::createTable(const Stmt &s)
     if (pks > 1)
         raise(8110, QStringLiteral("无法将多个 PRIMARY KEY 约束添加到表“%1”。").arg(t.name));
     for (const ConstraintDef &d : s.constraints)
-        addConstraint(t, d);
+        if (d.kind != ConstraintDef::ForeignKey)
+            addConstraint(t, d);
     if (t.columns.isEmpty())
         raise(ErrSyntax, QStringLiteral("“)”附近有语法错误。"));
+    // Foreign keys last: one may reference this table's own key.
+    for (const ColumnDef &d : s.columnDefs)
+        for (const ConstraintDef &k : d.references)
+            addForeignKey(t, k);
+    for (const ConstraintDef &d : s.constraints)
+        if (d.kind == ConstraintDef::ForeignKey)
+            addForeignKey(t, d);
     // default expressions must translate
     for (const ColumnMeta &m : t.columns)
         if (!m.defaultText.isEmpty()) {
@@ -1751,7 +1770,14 @@ void Session::Impl::alterTable(const Stmt &s)
             }
         }
         for (const ConstraintDef &d : s.constraints)
-            addConstraint(t, d);
+            if (d.kind != ConstraintDef::ForeignKey)
+                addConstraint(t, d);
+        for (const ColumnDef &d : s.columnDefs)
+            for (const ConstraintDef &k : d.references)
+                addForeignKey(t, k);
+        for (const ConstraintDef &d : s.constraints)
+            if (d.kind == ConstraintDef::ForeignKey)
+                addForeignKey(t, d);
         for (const ConstraintMeta &k : t.constraints)
             if (k.kind == QLatin1String("PK"))
                 for (const QString &c : k.columns)
@@ -1769,6 +1795,10 @@ void Session::Impl::alterTable(const Stmt &s)
                 for (const QString &c : x.columns)
                     if (c.compare(n, Qt::CaseInsensitive) == 0)
                         raise(5074, QStringLiteral("对象“%1”依赖于 列“%2”。ALTER TABLE DROP COLUMN %2 失败，因为有一个或多个对象访问此列。").arg(x.name, n));
+            for (const Catalog::Reference &r : catalog->referencing(t.db, t.sqlName))
+                for (const QString &c : r.key.refColumns)
+                    if (c.compare(n, Qt::CaseInsensitive) == 0)
+                        raise(5074, QStringLiteral("对象“%1”依赖于 列“%2”。ALTER TABLE DROP COLUMN %2 失败，因为有一个或多个对象访问此列。").arg(r.key.name, n));
             if (t.identityColumn == i)
                 t.identityColumn = -1;
             else if (t.identityColumn > i)
@@ -1810,6 +1840,15 @@ void Session::Impl::alterTable(const Stmt &s)
     }
     rebuildTable(*old, t, fill);
     catalog->save(t);
+    // The rows there are must hold a key added now (WITH NOCHECK too: see ForeignKeys.cpp).
+    if (s.alterAction == QLatin1String("ADD") || s.alterAction == QLatin1String("ADDCONSTRAINT")) {
+        TableMeta added = t;
+        added.constraints.clear();
+        for (const ConstraintMeta &k : t.constraints)
+            if (k.kind == QLatin1String("F") && !old->constraints.contains(k))
+                added.constraints << k;
+        checkOwnForeignKeys(added, QStringLiteral("ALTER TABLE"), {}, QString());
+    }
 }
 
 void Session::Impl::dropTable(const Stmt &s)
@@ -1821,6 +1860,7 @@ void Session::Impl::dropTable(const Stmt &s)
                 continue;
             raise(ErrCannotDrop, QStringLiteral("无法对 表 '%1' 执行 删除，因为它不存在，或者您没有所需的权限。").arg(n.text()));
         }
+        checkNotReferenced(*t, 3726, QStringLiteral("无法删除对象 '%1'，因为该对象正由一个 FOREIGN KEY 约束引用。").arg(n.text()));
         execSql(db, QStringLiteral("DROP TABLE %1").arg(t->qualified()));
         for (const ObjectMeta &o : catalog->triggersOf(t->db, t->sqlName))
             catalog->removeObject(o);
@@ -1831,6 +1871,7 @@ void Session::Impl::dropTable(const Stmt &s)
 void Session::Impl::truncate(const Stmt &s)
 {
     TableMetaP t = requireTable(s.target);
+    checkNotReferenced(*t, 4712, QStringLiteral("无法截断表 '%1'，因为该表正由 FOREIGN KEY 约束引用。").arg(s.target.text()));
     execSql(db, QStringLiteral("DELETE FROM %1").arg(t->qualified()));
     catalog->setIdentityCurrent(*t, t->identitySeed - t->identityStep);
 }

@@ -281,6 +281,22 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void rebuildTable(const TableMeta &oldT, const TableMeta &newT, const QHash<QString, QString> &fill);
     void createIndexes(const TableMeta &t);
     TableMetaP requireTable(const ObjectName &name);
+
+    // Foreign keys (ForeignKeys.cpp). addForeignKey checks a definition and adds it to t.
+    void addForeignKey(TableMeta &t, const ConstraintDef &d);
+    bool hasForeignKeys(const TableMeta &t);
+    TableMetaP referencedTable(const TableMeta &child, const ConstraintMeta &k);
+    // After an INSERT or UPDATE of t: its keys over the rows of the SQLite condition rows ("":
+    // all), for an UPDATE only the keys of the changed columns (lower case; empty: all).
+    void checkOwnForeignKeys(const TableMeta &t, const QString &verb, const QSet<QString> &changed,
+                             const QString &rows);
+    // After a DELETE or UPDATE of t: the keys that reference it, with their actions.
+    void checkReferences(const TableMeta &t, const QString &verb, const QSet<QString> &changed);
+    // sp_rename of old (now renamed) or of its column oldColumn: the keys that reference it
+    // follow, its own included.
+    void followRename(const TableMeta &old, TableMeta &renamed, const QString &oldColumn, const QString &newColumn);
+    // Raises the error when a table other than t itself references t.
+    void checkNotReferenced(const TableMeta &t, int error, const QString &message);
     SqlError translateError(const SqlError &e, const TableMeta *target, const QString &verb);
     qint64 runDml(const QString &sql, Compiler &c, const TableMeta *target, const QString &verb);
     ResultSet runQuery(const QString &sql, Compiler &c, const QVector<ColumnInfo> &columns);

@@ -905,6 +905,8 @@ private:
                     expectOp(")");
                 } else if (accept("default")) {
                     c.defaultExpr = exprWithText(&c.defaultText);
+                } else if (peek().is("references") || peek().is("foreign")) {
+                    c.references.push_back(columnReference(c.name, cname));
                 } else {
                     syntaxError(peek());
                 }
@@ -919,7 +921,7 @@ private:
             } else if (accept("collate")) {
                 name();
             } else if (peek().is("references") || peek().is("foreign")) {
-                unsupported(QStringLiteral("FOREIGN KEY"));
+                c.references.push_back(columnReference(c.name, QString()));
             } else {
                 break;
             }
@@ -938,6 +940,62 @@ private:
             syntaxError(peek());
         const qint64 v = qint64(next().text.toDouble());
         return neg ? -v : v;
+    }
+
+    // A column's [FOREIGN KEY] REFERENCES ...
+    ConstraintDef columnReference(const QString &column, const QString &constraintName)
+    {
+        ConstraintDef k;
+        k.kind = ConstraintDef::ForeignKey;
+        k.name = constraintName;
+        k.columns << column;
+        if (accept("foreign"))
+            expect("key");
+        references(&k);
+        return k;
+    }
+
+    // REFERENCES table [(columns)] [ON DELETE action] [ON UPDATE action] [NOT FOR REPLICATION]
+    void references(ConstraintDef *k)
+    {
+        expect("references");
+        k->refTable = objectName();
+        if (acceptOp("(")) {
+            do {
+                k->refColumns << name();
+            } while (acceptOp(","));
+            expectOp(")");
+        }
+        while (peek().is("on")) {
+            next();
+            QString *action = nullptr;
+            if (accept("delete"))
+                action = &k->onDelete;
+            else if (accept("update"))
+                action = &k->onUpdate;
+            else
+                syntaxError(peek());
+            if (accept("no")) {
+                expect("action");
+                *action = QStringLiteral("NO ACTION");
+            } else if (accept("cascade")) {
+                *action = QStringLiteral("CASCADE");
+            } else if (accept("set")) {
+                if (accept("null")) {
+                    *action = QStringLiteral("SET NULL");
+                } else {
+                    expect("default");
+                    *action = QStringLiteral("SET DEFAULT");
+                }
+            } else {
+                syntaxError(peek());
+            }
+        }
+        if (peek().is("not") && peek(1).is("for")) {
+            next();
+            next();
+            expect("replication");
+        }
     }
 
     void keyConstraint(ColumnDef *c)
@@ -975,8 +1033,16 @@ private:
             expect("for");
             k.column = name();
             return k;
-        } else if (peek().is("foreign")) {
-            unsupported(QStringLiteral("FOREIGN KEY"));
+        } else if (accept("foreign")) {
+            expect("key");
+            k.kind = ConstraintDef::ForeignKey;
+            expectOp("(");
+            do {
+                k.columns << name();
+            } while (acceptOp(","));
+            expectOp(")");
+            references(&k);
+            return k;
         } else {
             syntaxError(peek());
         }
@@ -1078,6 +1144,12 @@ private:
             unsupported(QStringLiteral("ALTER %1").arg(peek().text.toUpper()));
         auto s = make(Stmt::AlterTable);
         s->target = objectName();
+        if (peek().is("with") && (peek(1).is("check") || peek(1).is("nocheck"))) {
+            next();
+            s->noCheck = next().is("nocheck");
+            if (!peek().is("add"))
+                syntaxError(peek());
+        }
         if (accept("add")) {
             if (startsConstraint()) {
                 s->alterAction = QStringLiteral("ADDCONSTRAINT");
