@@ -81,7 +81,7 @@ using TableRefP = std::shared_ptr<TableRef>;
 
 struct TableRef
 {
-    enum Kind { Named, Derived, Join };
+    enum Kind { Named, Derived, Join, Recursive }; // Recursive: a recursive CTE inside its own query
     Kind kind = Named;
     ObjectName name;
     QString alias;
@@ -128,6 +128,12 @@ struct Query
     std::vector<SelectCore> cores;
     std::vector<QString> setOps; // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
     std::vector<OrderItem> orderBy;
+    // The query of a recursive common table expression of that name: its first anchorCores
+    // cores are the anchor, the rest refer to the table itself. OPTION (MAXRECURSION n) of the
+    // statement gives the deepest level (0: none).
+    QString recursiveName;
+    int anchorCores = 0;
+    int maxRecursion = 100;
 };
 
 struct ConstraintDef

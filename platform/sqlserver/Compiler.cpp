@@ -244,6 +244,29 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
             scope.sources.push_back(src);
             return u'(' + sub.sql + QStringLiteral(") AS ") + q(r->alias);
         }
+        case TableRef::Recursive: {
+            RecursiveTable *self = nullptr;
+            for (auto it = m_recursive.rbegin(); it != m_recursive.rend() && !self; ++it)
+                if (it->name.compare(r->name.name(), Qt::CaseInsensitive) == 0)
+                    self = &*it;
+            if (!self)
+                raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(r->name.text()));
+            if (++self->references > 1)
+                raise(253, QStringLiteral("公用表表达式“%1”的递归成员具有多个递归引用。").arg(self->name));
+            self->selfAlias = r->alias;
+            ScopeSource src;
+            src.alias = r->alias;
+            src.table = self->name;
+            for (size_t i = 0; i < self->types.size(); ++i) {
+                ScopeColumn c;
+                c.name = self->names[int(i)];
+                c.type = self->types[i];
+                c.sql = q(r->alias) + QStringLiteral(".c%1").arg(i);
+                src.columns.push_back(c);
+            }
+            scope.sources.push_back(src);
+            return q(self->sqlName) + QStringLiteral(" AS ") + q(r->alias);
+        }
         case TableRef::Join: {
             const size_t first = scope.sources.size();
             const QString l = ref(r->left);
@@ -510,6 +533,8 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
     if (++m_depth > 64)
         raise(8621, QStringLiteral("查询嵌套过深。"));
     struct DepthGuard { int &d; ~DepthGuard() { --d; } } guard{m_depth};
+    if (!qr.recursiveName.isEmpty())
+        return recursiveQuery(qr);
     CompiledQuery out;
     const bool single = qr.cores.size() == 1;
     std::vector<CoreParts> cores;
@@ -604,6 +629,66 @@ CompiledQuery Compiler::query(const Query &qr, Scope *outer, bool exposeRowids)
         ref.type = types[k];
         out.items.push_back(ref);
     }
+    return out;
+}
+
+CompiledQuery Compiler::recursiveQuery(const Query &qr)
+{
+    Query anchor;
+    anchor.cores.assign(qr.cores.begin(), qr.cores.begin() + qr.anchorCores);
+    anchor.setOps.assign(qr.setOps.begin(), qr.setOps.begin() + (qr.anchorCores - 1));
+    CompiledQuery out = query(anchor, nullptr);
+    const int n = int(out.columns.size());
+    RecursiveTable table;
+    table.name = qr.recursiveName;
+    table.sqlName = QStringLiteral("__cte%1").arg(++m_recursiveCount);
+    for (int k = 0; k < n; ++k) {
+        table.types.push_back(out.items[k].type);
+        table.names << out.columns[k].name;
+        // the recursive members' rows are computed, not read from a table
+        out.columns[k].baseTable.clear();
+        out.columns[k].baseSchema.clear();
+        out.columns[k].baseColumn.clear();
+        out.columns[k].isKey = false;
+        out.columns[k].identity = false;
+        out.columns[k].nullable = true;
+    }
+    QStringList columns, anchorColumns;
+    for (int k = 0; k < n; ++k) {
+        columns << QStringLiteral("c%1").arg(k);
+        anchorColumns << QStringLiteral("__a.c%1").arg(k);
+    }
+    QStringList members{QStringLiteral("SELECT %1, 0 FROM (%2) AS __a").arg(anchorColumns.join(QStringLiteral(", ")), out.sql)};
+
+    m_recursive.push_back(table);
+    struct Pop { std::vector<RecursiveTable> &v; ~Pop() { v.pop_back(); } } pop{m_recursive};
+    for (size_t i = qr.anchorCores; i < qr.cores.size(); ++i) {
+        RecursiveTable &self = m_recursive.back();
+        self.references = 0;
+        const SelectCore &member = qr.cores[i];
+        if (member.top)
+            raise(461, QStringLiteral("递归公用表表达式“%1”的递归部分中不允许使用 TOP 运算符。").arg(table.name));
+        if (member.distinct)
+            raise(460, QStringLiteral("递归公用表表达式“%1”的递归部分中不允许使用 DISTINCT 运算符。").arg(table.name));
+        CoreParts parts = core(member, nullptr, nullptr);
+        if (parts.aggregate || !member.groupBy.empty() || member.having)
+            raise(467, QStringLiteral("递归公用表表达式“%1”的递归部分中不允许使用 GROUP BY、HAVING 或聚合函数。").arg(table.name));
+        if (int(parts.items.size()) != n)
+            raise(205, QStringLiteral("使用 UNION、INTERSECT 或 EXCEPT 运算符合并的所有查询必须在其目标列表中有相同数目的表达式。"));
+        // The anchor gives the columns' types; a recursive row takes them.
+        QStringList cols;
+        for (int k = 0; k < n; ++k)
+            cols << convert(parts.items[k], table.types[k]);
+        const QString level = q(self.selfAlias) + QStringLiteral(".__lvl");
+        cols << (qr.maxRecursion == 0
+                     ? level + QStringLiteral(" + 1")
+                     : QStringLiteral("CASE WHEN %1 >= %2 THEN __err(530, '语句被终止。完成执行语句前已用完最大递归 %2。') ELSE %1 + 1 END")
+                           .arg(level).arg(qr.maxRecursion));
+        members << parts.head + cols.join(QStringLiteral(", ")) + parts.tail;
+    }
+    out.sql = QStringLiteral("WITH RECURSIVE %1(%2, __lvl) AS (%3) SELECT %2 FROM %1")
+                  .arg(q(table.sqlName), columns.join(QStringLiteral(", ")), members.join(QStringLiteral(" UNION ALL ")));
+    out.updatable = false;
     return out;
 }
 

@@ -170,6 +170,8 @@ private:
         StmtP s = peek().is("with") && isName(peek(1)) && (peek(2).is("as") || peek(2).isOp("("))
                       ? withStatement()
                       : statementBody();
+        if (s->kind == Stmt::Select || s->kind == Stmt::Insert || s->kind == Stmt::Update || s->kind == Stmt::Delete)
+            maxRecursionOption(); // without a recursive table it changes nothing
         s->line = t.line;
         s->pos = startPos;
         s->endPos = m_i > 0 ? m_toks[m_i - 1].end : startPos;
@@ -200,8 +202,24 @@ private:
         StmtP s = statementBody();
         if (!(s->kind == Stmt::Select || s->kind == Stmt::Insert || s->kind == Stmt::Update || s->kind == Stmt::Delete))
             syntaxError(peek());
-        inlineCommonTables(*s, tables);
+        inlineCommonTables(*s, tables, maxRecursionOption());
         return s;
+    }
+
+    // OPTION (MAXRECURSION n) at the end of a statement: how deep a recursive common table
+    // may go (0: no limit); 100 without it.
+    int maxRecursionOption()
+    {
+        if (!(peek().is("option") && peek(1).isOp("(") && peek(2).is("maxrecursion")))
+            return 100;
+        next();
+        next();
+        next();
+        const int n = int(signedInteger());
+        if (n < 0 || n > 32767)
+            raise(310, QStringLiteral("MAXRECURSION 选项的值 %1 超出了允许的最大值 32767。").arg(n));
+        expectOp(")");
+        return n;
     }
 
     StmtP make(Stmt::Kind k)
@@ -1405,7 +1423,11 @@ private:
             next();
             q->orderBy = orderList();
         }
-        if (peek().is("for") || peek().is("option"))
+        // OPTION (MAXRECURSION n) ends the statement (maxRecursionOption); other options are
+        // not supported
+        const bool recursionOption = m_queryNesting == 1 && peek().is("option") && peek(1).isOp("(") &&
+                                     peek(2).is("maxrecursion");
+        if (peek().is("for") || (peek().is("option") && !recursionOption))
             unsupported(peek().text.toUpper() + QStringLiteral(" 子句"));
         return q;
     }
