@@ -316,6 +316,11 @@ struct Stmt
 struct Batch
 {
     std::vector<StmtP> statements;
+    QStringList databases; // databasesNamed, found once when the text is parsed
 };
+
+// The databases that the three-part names of a batch name (a.b.c, a..c, and a.b.c.d for a
+// column), each once, in the order they first appear. (Databases.cpp)
+QStringList databasesNamed(const Batch &b);
 
 } // namespace sqlserver

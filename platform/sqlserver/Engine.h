@@ -92,7 +92,6 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::atomic<bool> killed{false}; // KILL: the next call fails
     QString sharedDatabase;         // the current database as other sessions see it (server mutex)
     QStringList attachedDatabases;  // other databases of three-part names, until the batch ends
-    QHash<QString, QStringList> batchDatabases; // batch text -> the databases it names
     QStringList rowsetTables;       // OPENROWSET's work tables, until the batch ends
     int rowsetCount = 0;
     void runServerStatement(const Stmt &s);
@@ -100,7 +99,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void runProcedure(const QString &procedure, const std::vector<Stmt::ExecArg> &args, ResultSet *out);
     bool isSysadmin();
     void requireSysadmin();
-    void beginBatch(const QString &batch);
+    // Attaches the other databases a batch names (databasesNamed) before it runs: SQLite
+    // cannot attach inside the transaction a statement may open.
+    void beginBatch(const QStringList &databases);
     void endBatch();
     void checkDatabaseAccess(const QString &name);
     void ensureSystemViews(const QString &schema);

@@ -586,7 +586,6 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             s->paramTypes = nullptr;
         }
     } reset{this};
-    beginBatch(batch); // databases of three-part names (Databases.cpp)
     struct EndBatch
     {
         Impl *s;
@@ -597,9 +596,12 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     auto cached = parsedBatches.find(batch);
     if (cached != parsedBatches.end()) {
         b = cached.value();
+        beginBatch(b->databases);
     } else {
         try {
             b = std::make_shared<Batch>(parseBatch(batch));
+            b->databases = databasesNamed(*b);
+            beginBatch(b->databases); // databases of three-part names (Databases.cpp)
             precheckColumns(batch, b->statements);
         } catch (const SqlError &e) {
             lastError = e.number();
