@@ -121,8 +121,8 @@ void Session::Impl::assignSelect(const Stmt &s)
     std::vector<QString> names;
     std::vector<bool> accumulate; // @s = @s + text: every row adds to the variable in turn
     for (SelectItem &it : qq.cores[0].items) {
-        auto v = vars.find(it.assignVar.toLower());
-        if (v == vars.end())
+        auto v = frame().vars.find(it.assignVar.toLower());
+        if (v == frame().vars.end())
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(it.assignVar));
         types.push_back(v->type);
         names.push_back(it.assignVar);
@@ -164,7 +164,7 @@ void Session::Impl::assignSelect(const Stmt &s)
     if (rs.rows.isEmpty())
         return;
     for (size_t i = 0; i < names.size(); ++i) {
-        Var &var = vars[names[i].toLower()];
+        Var &var = frame().vars[names[i].toLower()];
         if (!accumulate[i]) {
             var.value = rs.rows.last()[int(i)];
             continue;

@@ -129,10 +129,10 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
     case Stmt::Continue:
         return Flow::Continue;
     case Stmt::Return:
-        returnValue = Value();
+        frame().returnValue = Value();
         if (!s.args.empty()) {
             const TypeInfo it = intType();
-            returnValue = evalScalar(*s.args[0], returnTarget ? returnTarget : &it);
+            frame().returnValue = evalScalar(*s.args[0], frame().returnTarget ? frame().returnTarget : &it);
         }
         return Flow::Return;
     default:
@@ -337,8 +337,8 @@ Value Session::Impl::evalScalar(const Expr &e, const TypeInfo *target, TypeInfo 
 void Session::Impl::assignVar(const QString &name, const Value &v, const TypeInfo &t)
 {
     Q_UNUSED(t);
-    auto it = vars.find(name.toLower());
-    if (it == vars.end())
+    auto it = frame().vars.find(name.toLower());
+    if (it == frame().vars.end())
         raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(name));
     it->value = v;
 }
@@ -347,22 +347,22 @@ void Session::Impl::declare(const Stmt &s)
 {
     for (const Stmt::VarDecl &v : s.vars) {
         const QString key = v.name.toLower();
-        if (vars.contains(key))
+        if (frame().vars.contains(key))
             raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(v.name));
         Var var;
         var.type = storageType(v.type);
         if (v.type.type == SqlType::Text || v.type.type == SqlType::NText || v.type.type == SqlType::Image)
             raise(2739, QStringLiteral("text、ntext 和 image 数据类型对局部变量无效。"));
-        vars.insert(key, var);
+        frame().vars.insert(key, var);
         if (v.init)
-            vars[key].value = evalScalar(*v.init, &var.type);
+            frame().vars[key].value = evalScalar(*v.init, &var.type);
     }
 }
 
 void Session::Impl::setVar(const Stmt &s)
 {
-    auto it = vars.find(s.var.toLower());
-    if (it == vars.end())
+    auto it = frame().vars.find(s.var.toLower());
+    if (it == frame().vars.end())
         raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(s.var));
     const TypeInfo type = it->type;
     ExprP e = s.expr;
@@ -377,7 +377,7 @@ void Session::Impl::setVar(const Stmt &s)
         e = b;
     }
     const Value v = evalScalar(*e, &type);
-    vars[s.var.toLower()].value = v;
+    frame().vars[s.var.toLower()].value = v;
 }
 
 void Session::Impl::setOption(const Stmt &s)

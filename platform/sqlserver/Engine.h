@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <deque>
 
 namespace sqlserver {
 
@@ -54,9 +55,33 @@ struct Session::Impl : public FunctionHost, public CompileHost
         TypeInfo type;
         Value value;
     };
-    QHash<QString, Var> vars;
     Value lastIdentity;  // @@IDENTITY: the last value of the session
-    Value scopeIdentity; // SCOPE_IDENTITY(): the last value of this batch, procedure or trigger
+
+    // What one call keeps for itself. The batch, and each procedure, trigger, user function
+    // and dynamic text it runs, has a frame of its own, pushed when it starts and popped on
+    // every way out (CallScope), so that a call cannot see or spoil its caller's variables,
+    // table variables, SCOPE_IDENTITY() or RETURN value, however deep the calls nest.
+    struct CallFrame
+    {
+        QHash<QString, Var> vars;
+        QHash<QString, QString> tableVars;      // name (lower case) -> its #table
+        Value scopeIdentity;                    // SCOPE_IDENTITY(): the last value of this call
+        const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
+        Value returnValue;
+    };
+    std::deque<CallFrame> frames = std::deque<CallFrame>(1); // front: the batch; a deque keeps references
+    CallFrame &frame() { return frames.back(); }
+    class CallScope
+    {
+    public:
+        CallScope(Impl *s, QHash<QString, Var> vars);
+        ~CallScope(); // the call's table variables are dropped with it
+        CallScope(const CallScope &) = delete;
+        CallScope &operator=(const CallScope &) = delete;
+
+    private:
+        Impl *m_s;
+    };
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
@@ -163,10 +188,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     std::vector<TriggerFrame> triggerStack;
     int procDepth = 0;
-    const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
     int tryDepth = 0;                 // TRY blocks running
     std::optional<SqlError> caught;   // the error of the CATCH block running: ERROR_NUMBER() ...
-    Value returnValue;
     int tranCount = 0;
     bool ownTransaction = false; // BEGIN TRAN started the SQLite transaction
     QSet<QString> savepoints;
@@ -217,8 +240,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void update(const Stmt &s);
     void remove(const Stmt &s);
     void createTable(const Stmt &s);
-    // table variables of the batch: name (lower case) -> its #table
-    QHash<QString, QString> tableVars;
+    // The #table of a table variable of the running call; dropping those of the call.
     QString tableVariable(const QString &name);
     void dropTableVariables();
     void alterTable(const Stmt &s);

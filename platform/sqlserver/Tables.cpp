@@ -194,13 +194,13 @@ static void addConstraint(TableMeta &t, const ConstraintDef &d)
 
 void Session::Impl::dropTableVariables()
 {
-    if (tableVars.isEmpty())
+    if (frame().tableVars.isEmpty())
         return;
     Stmt drop;
     drop.kind = Stmt::DropTable;
-    for (const QString &t : std::as_const(tableVars))
+    for (const QString &t : std::as_const(frame().tableVars))
         drop.names.push_back(ObjectName{QStringList{t}});
-    tableVars.clear();
+    frame().tableVars.clear();
     try {
         inTransaction([&] { dropTable(drop); }, true);
     } catch (const SqlError &) {
@@ -211,8 +211,8 @@ void Session::Impl::dropTableVariables()
 // The work table of a table variable; error 1087 when it was not declared.
 QString Session::Impl::tableVariable(const QString &name)
 {
-    auto it = tableVars.find(name.toLower());
-    if (it == tableVars.end())
+    auto it = frame().tableVars.find(name.toLower());
+    if (it == frame().tableVars.end())
         raise(1087, QStringLiteral("必须声明表变量 \"%1\"。").arg(name));
     return it.value();
 }
@@ -221,12 +221,12 @@ void Session::Impl::createTable(const Stmt &s)
 {
     if (s.target.parts.size() == 1 && s.target.name().startsWith(u'@')) {
         const QString key = s.target.name().toLower();
-        if (tableVars.contains(key))
+        if (frame().tableVars.contains(key))
             raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(s.target.name()));
         Stmt made = s;
         made.target.parts = QStringList{QStringLiteral("#__table_%1_%2").arg(++tempSeq).arg(key.mid(1))};
         createTable(made);
-        tableVars.insert(key, made.target.name());
+        frame().tableVars.insert(key, made.target.name());
         return;
     }
     if (objectExists(s.target))
