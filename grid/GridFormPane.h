@@ -92,6 +92,11 @@ public:
     // Recordset to pane 1 or pane 2 (possibly this pane); any other value posts nothing.
     void NotifyRowChanged();
 
+    // Command 32915: a condition source that begins with "$P" or "$T" and selects from
+    // inputview or personview is looked up into the pane's rows or its arrange table
+    // (GridPaneLookup.cpp); any other text runs the action "treemsg" and is not run itself.
+    void OnLookupMessage();
+
     bool onCommand(int id) override;
     void updateCommand(int id, CommandState &state) override;
 

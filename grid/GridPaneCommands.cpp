@@ -133,7 +133,7 @@ bool GridFormPane::onCommand(int id)
         RunAction(QStringLiteral("datemsg"));
         return true;
     case ID_FORM_TREEMSG:
-        RunAction(QStringLiteral("treemsg"));
+        OnLookupMessage();
         return true;
     case ID_FORM_POPUTREE:
         if (m_recordset && !m_blank)

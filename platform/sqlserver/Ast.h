@@ -81,7 +81,7 @@ using TableRefP = std::shared_ptr<TableRef>;
 
 struct TableRef
 {
-    enum Kind { Named, Derived, Join };
+    enum Kind { Named, Derived, Join, Recursive }; // Recursive: a recursive CTE inside its own query
     Kind kind = Named;
     ObjectName name;
     QString alias;
@@ -128,6 +128,28 @@ struct Query
     std::vector<SelectCore> cores;
     std::vector<QString> setOps; // between cores: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
     std::vector<OrderItem> orderBy;
+    // The query of a recursive common table expression of that name: its first anchorCores
+    // cores are the anchor, the rest refer to the table itself. OPTION (MAXRECURSION n) of the
+    // statement gives the deepest level (0: none).
+    QString recursiveName;
+    int anchorCores = 0;
+    int maxRecursion = 100;
+};
+
+struct ConstraintDef
+{
+    enum Kind { PrimaryKey, Unique, Check, Default, ForeignKey };
+    Kind kind = PrimaryKey;
+    QString name;
+    QStringList columns;
+    ExprP check;
+    QString checkText;
+    QString column; // DEFAULT ... FOR column
+    // FOREIGN KEY (columns) REFERENCES refTable (refColumns: empty for its primary key)
+    ObjectName refTable;
+    QStringList refColumns;
+    QString onDelete = QStringLiteral("NO ACTION"); // NO ACTION, CASCADE, SET NULL, SET DEFAULT
+    QString onUpdate = QStringLiteral("NO ACTION");
 };
 
 struct ColumnDef
@@ -146,18 +168,9 @@ struct ColumnDef
     ExprP check;
     QString checkText;
     QString checkName;
+    std::vector<ConstraintDef> references; // REFERENCES ...: a foreign key of this column
 };
 
-struct ConstraintDef
-{
-    enum Kind { PrimaryKey, Unique, Check, Default, ForeignKey };
-    Kind kind = PrimaryKey;
-    QString name;
-    QStringList columns;
-    ExprP check;
-    QString checkText;
-    QString column; // DEFAULT ... FOR column
-};
 
 struct Stmt
 {
@@ -230,6 +243,7 @@ struct Stmt
     std::vector<ColumnDef> columnDefs;
     std::vector<ConstraintDef> constraints;
     QString alterAction; // ADD, DROPCOLUMN, ADDCONSTRAINT, DROPCONSTRAINT, ALTERCOLUMN
+    bool noCheck = false; // ALTER TABLE ... WITH NOCHECK ADD: existing rows are not checked
     QStringList dropNames;
     std::vector<ObjectName> names; // DROP TABLE a, b
     bool ifExists = false;
@@ -302,6 +316,11 @@ struct Stmt
 struct Batch
 {
     std::vector<StmtP> statements;
+    QStringList databases; // databasesNamed, found once when the text is parsed
 };
+
+// The databases that the three-part names of a batch name (a.b.c, a..c, and a.b.c.d for a
+// column), each once, in the order they first appear. (Databases.cpp)
+QStringList databasesNamed(const Batch &b);
 
 } // namespace sqlserver

@@ -5,6 +5,28 @@
 
 namespace sqlserver {
 
+namespace {
+
+// A foreign key keeps its reference in the catalog's check text: the referenced table, its
+// columns, and the two actions, with separators that no name holds.
+QString encodeReference(const ConstraintMeta &k)
+{
+    return QStringList{k.refTable, k.refColumns.join(u'\x1f'), k.onDelete, k.onUpdate}.join(u'\x1d');
+}
+
+void decodeReference(ConstraintMeta *k)
+{
+    const QStringList parts = k->checkText.split(u'\x1d');
+    k->refTable = parts.value(0);
+    k->refColumns = parts.value(1).split(u'\x1f', Qt::SkipEmptyParts);
+    k->onDelete = parts.value(2, QStringLiteral("NO ACTION"));
+    k->onUpdate = parts.value(3, QStringLiteral("NO ACTION"));
+    k->checkText.clear();
+}
+
+} // namespace
+
+
 QString quoteId(const QString &name)
 {
     QString n = name;
@@ -123,6 +145,8 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
         m.kind = k.text(1);
         m.columns = k.text(2).split(u'\x1f', Qt::SkipEmptyParts);
         m.checkText = k.text(3);
+        if (m.kind == QLatin1String("F"))
+            decodeReference(&m);
         if (m.kind == QLatin1String("PK"))
             for (const QString &col : m.columns) {
                 const int i = t->columnIndex(col);
@@ -202,7 +226,7 @@ void Catalog::save(const TableMeta &t)
         k.bind(2, c.name);
         k.bind(3, c.kind);
         k.bind(4, c.columns.join(u'\x1f'));
-        k.bind(5, c.checkText);
+        k.bind(5, c.kind == QLatin1String("F") ? encodeReference(c) : c.checkText);
         k.step();
     }
     SqlStmt x(m_db, QStringLiteral("INSERT INTO %1__tsql_indexes VALUES (?1,?2,?3,?4)").arg(p));
@@ -278,6 +302,38 @@ QVector<Catalog::TableEntry> Catalog::tables(const QString &db)
     SqlStmt q(m_db, QStringLiteral("SELECT name, schema, rowid FROM %1.__tsql_tables ORDER BY rowid").arg(quoteId(db)));
     while (q.step())
         out << TableEntry{q.text(0), q.text(1), q.integer(2)};
+    return out;
+}
+
+QVector<Catalog::Reference> Catalog::referencing(const QString &db, const QString &sqlName)
+{
+    auto it = m_foreignKeys.find(db);
+    if (it == m_foreignKeys.end()) {
+        QVector<ForeignKeyEntry> keys;
+        const QString p = quoteId(db) + u'.';
+        SqlStmt q(m_db, QStringLiteral("SELECT t.schema, t.name, k.name, k.checktext FROM %1__tsql_constraints k"
+                                       " JOIN %1__tsql_tables t ON t.sqlname = k.sqlname WHERE k.kind = 'F'")
+                            .arg(p));
+        while (q.step()) {
+            ConstraintMeta m;
+            m.checkText = q.text(3);
+            decodeReference(&m);
+            keys << ForeignKeyEntry{q.text(0), q.text(1), q.text(2), m.refTable};
+        }
+        it = m_foreignKeys.insert(db, keys);
+    }
+    const QVector<ForeignKeyEntry> keys = it.value(); // find() below may clear the cache
+    QVector<Reference> out;
+    for (const ForeignKeyEntry &e : keys) {
+        if (e.refTable.compare(sqlName, Qt::CaseInsensitive) != 0)
+            continue;
+        TableMetaP t = find(e.schema, e.table, db);
+        if (!t)
+            continue;
+        for (const ConstraintMeta &k : t->constraints)
+            if (k.kind == QLatin1String("F") && k.name.compare(e.key, Qt::CaseInsensitive) == 0)
+                out << Reference{t, k};
+    }
     return out;
 }
 

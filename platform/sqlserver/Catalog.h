@@ -28,9 +28,21 @@ struct ColumnMeta
 struct ConstraintMeta
 {
     QString name;
-    QString kind; // PK, UQ, CK
+    QString kind; // PK, UQ, CK, F (foreign key)
     QStringList columns;
     QString checkText;
+    // F: the referenced table (its SQLite name, in the same SQLite schema), its key columns
+    // in the order of columns, and what a DELETE or UPDATE of a referenced row does.
+    QString refTable;
+    QStringList refColumns;
+    QString onDelete, onUpdate; // NO ACTION, CASCADE, SET NULL, SET DEFAULT
+
+    bool operator==(const ConstraintMeta &o) const
+    {
+        return name == o.name && kind == o.kind && columns == o.columns && checkText == o.checkText &&
+               refTable == o.refTable && refColumns == o.refColumns && onDelete == o.onDelete &&
+               onUpdate == o.onUpdate;
+    }
 };
 
 struct IndexMeta
@@ -91,6 +103,7 @@ public:
     void invalidate()
     {
         m_cache.clear();
+        m_foreignKeys.clear();
         ++m_generation;
     }
     // Changes whenever what was read may be stale (compiled statements depend on it).
@@ -120,6 +133,15 @@ public:
     // True when a constraint of that name exists in the schema.
     bool constraintExists(const QString &db, const QString &name);
 
+    // The foreign keys of the tables of a schema that reference the table of that SQLite
+    // name: each referencing table with the key.
+    struct Reference
+    {
+        TableMetaP table;
+        ConstraintMeta key;
+    };
+    QVector<Reference> referencing(const QString &db, const QString &sqlName);
+
     // Views, procedures and triggers (in the current database, or temp for #procedures).
     std::optional<ObjectMeta> findObject(const QString &schema, const QString &name);
     void saveObject(const ObjectMeta &o);
@@ -133,6 +155,13 @@ public:
 private:
     sqlite3 *m_db;
     QHash<QString, TableMetaP> m_cache; // misses too (null)
+    // Per SQLite schema: every foreign key as (referencing schema, table, key name, referenced
+    // SQLite name), read once for the DELETE and UPDATE statements that must look.
+    struct ForeignKeyEntry
+    {
+        QString schema, table, key, refTable;
+    };
+    QHash<QString, QVector<ForeignKeyEntry>> m_foreignKeys;
     qint64 m_versions[2] = {-1, -1};
     qint64 m_generation = 0;
 };

@@ -26,8 +26,14 @@ struct Inliner
         if (!r)
             return;
         if (const CommonTable *t = find(*r)) {
-            if (t == inside)
-                raise(ErrUnsupported, QStringLiteral("此服务器不支持 递归公用表表达式“%1”。").arg(t->name));
+            if (t == inside) {
+                auto self = std::make_shared<TableRef>(*r);
+                self->kind = TableRef::Recursive;
+                if (self->alias.isEmpty())
+                    self->alias = t->name;
+                r = self;
+                return;
+            }
             auto d = std::make_shared<TableRef>(*r);
             d->kind = TableRef::Derived;
             d->query = t->query;
@@ -95,9 +101,42 @@ QueryP withColumns(const CommonTable &t)
     return q;
 }
 
+bool refersToSelf(const TableRefP &r)
+{
+    return r && (r->kind == TableRef::Recursive || refersToSelf(r->left) || refersToSelf(r->right));
+}
+
+// A query that refers to itself: its anchor first, then the recursive members, joined to the
+// anchor and to each other by UNION ALL, as the server requires.
+void markRecursive(Query &q, const QString &name, int maxRecursion)
+{
+    int anchors = -1;
+    for (size_t i = 0; i < q.cores.size(); ++i) {
+        bool self = false;
+        for (const TableRefP &r : q.cores[i].from)
+            self = self || refersToSelf(r);
+        if (self && anchors < 0)
+            anchors = int(i);
+        if (!self && anchors >= 0)
+            raise(246, QStringLiteral("在递归公用表表达式“%1”中，定位点成员必须位于递归成员之前。").arg(name));
+    }
+    if (anchors < 0)
+        return;
+    if (anchors == 0)
+        raise(246, QStringLiteral("没有为递归查询“%1”指定定位点成员。").arg(name));
+    for (size_t i = anchors - 1; i < q.setOps.size(); ++i)
+        if (q.setOps[i] != QLatin1String("UNION ALL"))
+            raise(252, QStringLiteral("递归公用表表达式“%1”不包含顶级 UNION ALL 运算符。").arg(name));
+    if (!q.orderBy.empty())
+        raise(1033, QStringLiteral("除非另外还指定了 TOP，否则 ORDER BY 子句在视图、内联函数、派生表、子查询及公用表表达式中无效。"));
+    q.recursiveName = name;
+    q.anchorCores = anchors;
+    q.maxRecursion = maxRecursion;
+}
+
 } // namespace
 
-void inlineCommonTables(Stmt &s, const std::vector<CommonTable> &given)
+void inlineCommonTables(Stmt &s, const std::vector<CommonTable> &given, int maxRecursion)
 {
     // each table may use the ones before it
     std::vector<CommonTable> tables;
@@ -108,6 +147,7 @@ void inlineCommonTables(Stmt &s, const std::vector<CommonTable> &given)
         scope.push_back(prepared);
         Inliner in{scope, &scope.back()};
         in.query(*prepared.query);
+        markRecursive(*prepared.query, prepared.name, maxRecursion);
         tables.push_back(prepared);
     }
     Inliner in{tables};

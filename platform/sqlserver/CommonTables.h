@@ -13,7 +13,9 @@ struct CommonTable
     QueryP query;
 };
 
-// Replaces the references to the common tables in s (a recursive one is error 40515).
-void inlineCommonTables(Stmt &s, const std::vector<CommonTable> &tables);
+// Replaces the references to the common tables in s. A table whose query refers to itself is
+// recursive: those references stay, as TableRef::Recursive, for the compiler.
+// maxRecursion: the statement's OPTION (MAXRECURSION n), 100 when it has none.
+void inlineCommonTables(Stmt &s, const std::vector<CommonTable> &tables, int maxRecursion = 100);
 
 } // namespace sqlserver

@@ -167,12 +167,28 @@ private:
     Typed cast(const Expr &e, Scope &scope);
     Typed bindValue(const Value &v, const TypeInfo &t, BindSource source = BindSource());
     QString subquerySql(const Query &q, Scope &scope, TypeInfo *type = nullptr);
+    // A recursive common table expression's query (Query::recursiveName): a recursive CTE of
+    // SQLite's, whose level column stops it at the statement's MAXRECURSION (error 530).
+    CompiledQuery recursiveQuery(const Query &q);
 
     CompileHost *m_host;
     QVector<Stored> m_binds;
     QVector<BindSource> m_sources;
     int m_depth = 0;
     QStringList m_tieKeys; // orderClause's expressions for WITH TIES
+    // The recursive common tables being compiled, innermost last: what their references in
+    // their own recursive members read.
+    struct RecursiveTable
+    {
+        QString name;
+        QString sqlName; // of the SQLite CTE
+        std::vector<TypeInfo> types;
+        QStringList names;
+        QString selfAlias; // the reference in the member being compiled
+        int references = 0;
+    };
+    std::vector<RecursiveTable> m_recursive;
+    int m_recursiveCount = 0;
 };
 
 bool isAggregateName(const QString &name);

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace sqlserver {
@@ -121,35 +120,111 @@ void Session::Impl::checkDatabaseAccess(const QString &name)
 // ---------------------------------------------------------------------------------------------
 // Three-part names: the other databases a batch names are attached for the batch.
 
-void Session::Impl::beginBatch(const QString &batch)
+namespace {
+
+struct DatabaseNames
 {
-    // a cheap look first: two dots within one name (a.b.c, a..b); then the tokens, once per text
-    static const QRegularExpression twoDots(QStringLiteral("[\\w\\]\"]\\s*\\.\\s*(?:[\\w\\[\"][^.\\s]*\\s*)?\\."));
-    if (!batch.contains(u'.') || !batch.contains(twoDots))
-        return;
-    auto known = batchDatabases.constFind(batch);
-    QStringList wanted;
-    if (known != batchDatabases.constEnd()) {
-        wanted = *known;
-    } else {
-        QVector<Token> toks;
-        try {
-            toks = tokenize(batch);
-        } catch (const SqlError &) {
-            return; // the parser reports it
-        }
-        auto isName = [](const Token &t) { return t.kind == Tok::Ident || t.kind == Tok::QuotedId; };
-        for (int i = 0; i + 3 < toks.size(); ++i) {
-            if (!isName(toks[i]) || !toks[i + 1].isOp("."))
-                continue;
-            const bool threePart = toks[i + 2].isOp(".") || (isName(toks[i + 2]) && toks[i + 3].isOp("."));
-            if (threePart && (i == 0 || !toks[i - 1].isOp(".")) && !wanted.contains(toks[i].text, Qt::CaseInsensitive))
-                wanted << toks[i].text;
-        }
-        if (batchDatabases.size() >= 256)
-            batchDatabases.clear();
-        batchDatabases.insert(batch, wanted);
+    QStringList found;
+
+    void add(const QString &name)
+    {
+        if (!name.isEmpty() && !found.contains(name, Qt::CaseInsensitive))
+            found << name;
     }
+    void object(const ObjectName &n)
+    {
+        if (n.parts.size() >= 3)
+            add(n.database());
+    }
+    void expr(const ExprP &e)
+    {
+        if (!e)
+            return;
+        if (e->kind == Expr::Column && e->parts.size() >= 4)
+            add(e->parts[e->parts.size() - 4]);
+        for (const ExprP &a : e->args)
+            expr(a);
+        expr(e->elseExpr);
+        for (const ExprP &a : e->partition)
+            expr(a);
+        for (const ExprP &a : e->overOrder)
+            expr(a);
+        if (e->query)
+            query(*e->query);
+    }
+    void ref(const TableRefP &r)
+    {
+        if (!r)
+            return;
+        object(r->name);
+        ref(r->left);
+        ref(r->right);
+        expr(r->on);
+        if (r->query)
+            query(*r->query);
+    }
+    void query(const Query &q)
+    {
+        for (const SelectCore &c : q.cores) {
+            for (const TableRefP &r : c.from)
+                ref(r);
+            for (const SelectItem &it : c.items)
+                expr(it.expr);
+            expr(c.where);
+            expr(c.having);
+            expr(c.top);
+            for (const ExprP &g : c.groupBy)
+                expr(g);
+            object(c.into);
+        }
+        for (const OrderItem &o : q.orderBy)
+            expr(o.expr);
+    }
+    void stmt(const StmtP &s)
+    {
+        if (!s)
+            return;
+        object(s->target);
+        object(s->table);
+        for (const ObjectName &n : s->names)
+            object(n);
+        if (s->query)
+            query(*s->query);
+        for (const TableRefP &r : s->from)
+            ref(r);
+        for (const ExprP &e : {s->where, s->top, s->expr, s->cond})
+            expr(e);
+        for (const auto &set : s->sets)
+            expr(set.second);
+        for (const auto &row : s->values)
+            for (const ExprP &v : row)
+                expr(v);
+        for (const ExprP &a : s->args)
+            expr(a);
+        for (const Stmt::VarDecl &v : s->vars)
+            expr(v.init);
+        for (const Stmt::ExecArg &a : s->execArgs)
+            expr(a.value);
+        stmt(s->thenStmt);
+        stmt(s->elseStmt);
+        stmt(s->execSource);
+        for (const StmtP &b : s->body)
+            stmt(b);
+    }
+};
+
+} // namespace
+
+QStringList databasesNamed(const Batch &b)
+{
+    DatabaseNames names;
+    for (const StmtP &s : b.statements)
+        names.stmt(s);
+    return names.found;
+}
+
+void Session::Impl::beginBatch(const QStringList &wanted)
+{
     for (const QString &name : wanted) {
         if (name.compare(database, Qt::CaseInsensitive) == 0 ||
             name.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0)

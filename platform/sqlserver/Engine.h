@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <deque>
 
 namespace sqlserver {
 
@@ -54,9 +55,33 @@ struct Session::Impl : public FunctionHost, public CompileHost
         TypeInfo type;
         Value value;
     };
-    QHash<QString, Var> vars;
     Value lastIdentity;  // @@IDENTITY: the last value of the session
-    Value scopeIdentity; // SCOPE_IDENTITY(): the last value of this batch, procedure or trigger
+
+    // What one call keeps for itself. The batch, and each procedure, trigger, user function
+    // and dynamic text it runs, has a frame of its own, pushed when it starts and popped on
+    // every way out (CallScope), so that a call cannot see or spoil its caller's variables,
+    // table variables, SCOPE_IDENTITY() or RETURN value, however deep the calls nest.
+    struct CallFrame
+    {
+        QHash<QString, Var> vars;
+        QHash<QString, QString> tableVars;      // name (lower case) -> its #table
+        Value scopeIdentity;                    // SCOPE_IDENTITY(): the last value of this call
+        const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
+        Value returnValue;
+    };
+    std::deque<CallFrame> frames = std::deque<CallFrame>(1); // front: the batch; a deque keeps references
+    CallFrame &frame() { return frames.back(); }
+    class CallScope
+    {
+    public:
+        CallScope(Impl *s, QHash<QString, Var> vars);
+        ~CallScope(); // the call's table variables are dropped with it
+        CallScope(const CallScope &) = delete;
+        CallScope &operator=(const CallScope &) = delete;
+
+    private:
+        Impl *m_s;
+    };
     qint64 rowCount = 0;
     int lastError = 0;
     QSet<QString> identityInsert; // tables with SET IDENTITY_INSERT ON
@@ -92,7 +117,6 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::atomic<bool> killed{false}; // KILL: the next call fails
     QString sharedDatabase;         // the current database as other sessions see it (server mutex)
     QStringList attachedDatabases;  // other databases of three-part names, until the batch ends
-    QHash<QString, QStringList> batchDatabases; // batch text -> the databases it names
     QStringList rowsetTables;       // OPENROWSET's work tables, until the batch ends
     int rowsetCount = 0;
     void runServerStatement(const Stmt &s);
@@ -100,7 +124,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void runProcedure(const QString &procedure, const std::vector<Stmt::ExecArg> &args, ResultSet *out);
     bool isSysadmin();
     void requireSysadmin();
-    void beginBatch(const QString &batch);
+    // Attaches the other databases a batch names (databasesNamed) before it runs: SQLite
+    // cannot attach inside the transaction a statement may open.
+    void beginBatch(const QStringList &databases);
     void endBatch();
     void checkDatabaseAccess(const QString &name);
     void ensureSystemViews(const QString &schema);
@@ -162,10 +188,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     };
     std::vector<TriggerFrame> triggerStack;
     int procDepth = 0;
-    const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
     int tryDepth = 0;                 // TRY blocks running
     std::optional<SqlError> caught;   // the error of the CATCH block running: ERROR_NUMBER() ...
-    Value returnValue;
     int tranCount = 0;
     bool ownTransaction = false; // BEGIN TRAN started the SQLite transaction
     QSet<QString> savepoints;
@@ -216,8 +240,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void update(const Stmt &s);
     void remove(const Stmt &s);
     void createTable(const Stmt &s);
-    // table variables of the batch: name (lower case) -> its #table
-    QHash<QString, QString> tableVars;
+    // The #table of a table variable of the running call; dropping those of the call.
     QString tableVariable(const QString &name);
     void dropTableVariables();
     void alterTable(const Stmt &s);
@@ -281,6 +304,22 @@ struct Session::Impl : public FunctionHost, public CompileHost
     void rebuildTable(const TableMeta &oldT, const TableMeta &newT, const QHash<QString, QString> &fill);
     void createIndexes(const TableMeta &t);
     TableMetaP requireTable(const ObjectName &name);
+
+    // Foreign keys (ForeignKeys.cpp). addForeignKey checks a definition and adds it to t.
+    void addForeignKey(TableMeta &t, const ConstraintDef &d);
+    bool hasForeignKeys(const TableMeta &t);
+    TableMetaP referencedTable(const TableMeta &child, const ConstraintMeta &k);
+    // After an INSERT or UPDATE of t: its keys over the rows of the SQLite condition rows ("":
+    // all), for an UPDATE only the keys of the changed columns (lower case; empty: all).
+    void checkOwnForeignKeys(const TableMeta &t, const QString &verb, const QSet<QString> &changed,
+                             const QString &rows);
+    // After a DELETE or UPDATE of t: the keys that reference it, with their actions.
+    void checkReferences(const TableMeta &t, const QString &verb, const QSet<QString> &changed);
+    // sp_rename of old (now renamed) or of its column oldColumn: the keys that reference it
+    // follow, its own included.
+    void followRename(const TableMeta &old, TableMeta &renamed, const QString &oldColumn, const QString &newColumn);
+    // Raises the error when a table other than t itself references t.
+    void checkNotReferenced(const TableMeta &t, int error, const QString &message);
     SqlError translateError(const SqlError &e, const TableMeta *target, const QString &verb);
     qint64 runDml(const QString &sql, Compiler &c, const TableMeta *target, const QString &verb);
     ResultSet runQuery(const QString &sql, Compiler &c, const QVector<ColumnInfo> &columns);

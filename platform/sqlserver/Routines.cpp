@@ -168,6 +168,19 @@ bool Session::Impl::findFunction(const QString &schema, const QString &name, QVe
     return true;
 }
 
+Session::Impl::CallScope::CallScope(Impl *s, QHash<QString, Var> vars) : m_s(s)
+{
+    CallFrame f;
+    f.vars = std::move(vars);
+    s->frames.push_back(std::move(f));
+}
+
+Session::Impl::CallScope::~CallScope()
+{
+    m_s->dropTableVariables();
+    m_s->frames.pop_back();
+}
+
 Value Session::Impl::callFunction(const QString &key, const QVector<Stored> &args, TypeInfo *type)
 {
     if (procDepth + int(triggerStack.size()) >= 32)
@@ -181,37 +194,27 @@ Value Session::Impl::callFunction(const QString &key, const QVector<Stored> &arg
     QHash<QString, Var> callVars;
     for (size_t i = 0; i < def.params.size() && int(i) < args.size(); ++i)
         callVars.insert(def.params[i].name.toLower(), Var{def.params[i].type, fromStored(args[int(i)], def.params[i].type)});
-    struct Frame
+    // A function leaves @@ROWCOUNT and @@ERROR of its caller as they were.
+    struct Counts
     {
         Impl *s;
-        QHash<QString, Var> vars;
-        QHash<QString, QString> tables;
-        Value returnValue;
-        const TypeInfo *returnTarget;
         qint64 rowCount;
         int lastError;
-        ~Frame()
+        ~Counts()
         {
-            s->dropTableVariables();
-            s->tableVars.swap(tables);
-            s->vars.swap(vars);
-            s->returnValue = returnValue;
-            s->returnTarget = returnTarget;
             s->rowCount = rowCount;
             s->lastError = lastError;
             --s->procDepth;
             --s->tryDepth;
         }
-    } frame{this, callVars, {}, returnValue, returnTarget, rowCount, lastError};
-    frame.vars.swap(vars);
-    frame.tables.swap(tableVars);
+    } counts{this, rowCount, lastError};
     ++procDepth;
     ++tryDepth; // any error ends the function and the statement that called it
-    returnTarget = &def.returnType;
-    returnValue = Value();
+    CallScope call(this, callVars);
+    frame().returnTarget = &def.returnType;
     runBlock(def.body);
     *type = def.returnType;
-    return returnValue;
+    return frame().returnValue;
 }
 
 void Session::Impl::createTrigger(const Stmt &s)
@@ -287,24 +290,19 @@ void Session::Impl::fireTriggers(const TableMetaP &table, const QString &event, 
         f.deleted = deleted;
         f.updated = updated;
         triggerStack.push_back(f);
-        QHash<QString, Var> saved;
-        saved.swap(vars);
         const qint64 savedRows = rowCount;
         rowCount = rows;
         struct Restore
         {
             Impl *s;
-            QHash<QString, Var> &saved;
             qint64 rows;
-            Value scope;
             ~Restore()
             {
                 s->triggerStack.pop_back();
-                s->vars.swap(saved);
                 s->rowCount = rows;
-                s->scopeIdentity = scope;
             }
-        } restore{this, saved, savedRows, scopeIdentity};
+        } restore{this, savedRows};
+        CallScope call(this, {});
         runBlock(b->statements[0]->body);
     }
 }
@@ -411,41 +409,31 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
     QHash<QString, Var> callVars;
     std::vector<int> argOfParam;
     bindArguments(this, proc.name, def.params, s.execArgs, &callVars, &argOfParam);
-    QHash<QString, Var> saved;
-    saved.swap(vars);
-    vars = callVars;
-    ++procDepth;
-    returnValue = Value();
-    struct Restore
+    struct Depth
     {
         Impl *s;
-        QHash<QString, Var> &saved;
-        QHash<QString, Var> *after;
-        Value scope;
-        ~Restore()
-        {
-            --s->procDepth;
-            *after = s->vars;
-            s->vars.swap(saved);
-            s->scopeIdentity = scope;
-        }
+        ~Depth() { --s->procDepth; }
     };
+    // What the call leaves for its caller: its variables (the OUTPUT parameters) and its
+    // RETURN value, taken before its frame goes.
     QHash<QString, Var> finalVars;
+    Value returned;
     const int tranBefore = tranCount;
     {
-        Restore restore{this, saved, &finalVars, scopeIdentity};
-        // the procedure's table variables are its own, and end with the call
-        struct Tables
+        ++procDepth;
+        Depth depth{this};
+        CallScope call(this, callVars);
+        struct Keep
         {
             Impl *s;
-            QHash<QString, QString> caller;
-            ~Tables()
+            QHash<QString, Var> *vars;
+            Value *returned;
+            ~Keep()
             {
-                s->dropTableVariables();
-                s->tableVars.swap(caller);
+                *vars = s->frame().vars;
+                *returned = s->frame().returnValue;
             }
-        } tables{this, {}};
-        tables.caller.swap(tableVars);
+        } keep{this, &finalVars, &returned};
         runBlock(def.body);
     }
     // a procedure that ends with another transaction count than it began with (a ROLLBACK of
@@ -465,17 +453,17 @@ void Session::Impl::execProcedure(const Stmt &s, const ObjectMeta &proc)
         const ExprP &arg = s.execArgs[k].value;
         if (!arg || arg->kind != Expr::Variable)
             raise(179, QStringLiteral("当传递常量给存储过程时，不能使用 OUTPUT 选项。"));
-        auto it = vars.find(arg->name.toLower());
-        if (it == vars.end())
+        auto it = frame().vars.find(arg->name.toLower());
+        if (it == frame().vars.end())
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(arg->name));
         const Var &pv = finalVars.value(def.params[i].name.toLower());
         it->value = convertValue(pv.value, pv.type, it->type);
     }
     if (!s.returnVar.isEmpty()) {
-        auto it = vars.find(s.returnVar.toLower());
-        if (it == vars.end())
+        auto it = frame().vars.find(s.returnVar.toLower());
+        if (it == frame().vars.end())
             raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(s.returnVar));
-        Value rv = returnValue;
+        Value rv = returned;
         if (rv.isNull())
             rv.data = qint64(0);
         it->value = convertValue(rv, intType(), it->type);
@@ -495,15 +483,12 @@ void Session::Impl::execDynamic(const QString &text, const QHash<QString, Var> &
     }
     if (procDepth + int(triggerStack.size()) >= 32)
         raise(217, kNestMessage);
-    QHash<QString, Var> saved;
-    saved.swap(vars);
-    vars = dynVars;
     ++procDepth;
     try {
+        CallScope call(this, dynVars);
         runBlock(b.statements);
     } catch (const SqlError &e) {
         --procDepth;
-        vars.swap(saved);
         if (!triggerStack.empty())
             throw;
         lastError = e.number();
@@ -512,7 +497,6 @@ void Session::Impl::execDynamic(const QString &text, const QHash<QString, Var> &
         return;
     }
     --procDepth;
-    vars.swap(saved);
 }
 
 void Session::Impl::spExecuteSql(const Stmt &s)
@@ -570,27 +554,23 @@ void Session::Impl::spExecuteSql(const Stmt &s)
     bindArguments(this, QStringLiteral("sp_executesql"), params, rest, &dynVars, &argOfParam);
     // run, keeping the variables to copy the OUTPUT ones back
     Batch b = parseBatch(stmtText.isNull() ? QString() : std::get<QString>(stmtText.data));
-    QHash<QString, Var> saved;
-    saved.swap(vars);
-    vars = dynVars;
     ++procDepth;
     QHash<QString, Var> after;
     try {
+        CallScope call(this, dynVars);
         runBlock(b.statements);
+        after = frame().vars;
     } catch (...) {
         --procDepth;
-        vars.swap(saved);
         throw;
     }
     --procDepth;
-    after = vars;
-    vars.swap(saved);
     for (size_t i = 0; i < params.size(); ++i) {
         const int k = argOfParam[i];
         if (k < 0 || !rest[k].output || !params[i].output || !rest[k].value || rest[k].value->kind != Expr::Variable)
             continue;
-        auto it = vars.find(rest[k].value->name.toLower());
-        if (it == vars.end())
+        auto it = frame().vars.find(rest[k].value->name.toLower());
+        if (it == frame().vars.end())
             continue;
         const Var &pv = after.value(params[i].name.toLower());
         it->value = convertValue(pv.value, pv.type, it->type);
@@ -732,8 +712,8 @@ void Session::Impl::cursor(const Stmt &s)
         if (!s.intoVars.isEmpty() && s.intoVars.size() != row.size())
             raise(16924, QStringLiteral("游标提取: INTO 列表中声明的变量数目必须与所选列的数目匹配。"));
         for (int i = 0; i < s.intoVars.size(); ++i) {
-            auto v = vars.find(s.intoVars[i].toLower());
-            if (v == vars.end())
+            auto v = frame().vars.find(s.intoVars[i].toLower());
+            if (v == frame().vars.end())
                 raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(s.intoVars[i]));
             v->value = convertValue(row[i], storageType(it->rows.columns[i].type), v->type);
         }

@@ -318,7 +318,7 @@ qint64 Session::Impl::nextIdentity(const QString &key)
     Decimal d;
     d.units = it->current;
     lastIdentity.data = d;
-    scopeIdentity.data = d;
+    frame().scopeIdentity.data = d;
     return it->current;
 }
 
@@ -420,8 +420,8 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
 
 bool Session::Impl::variable(const QString &name, TypeInfo *type, Value *value)
 {
-    auto it = vars.find(name.toLower());
-    if (it == vars.end()) {
+    auto it = frame().vars.find(name.toLower());
+    if (it == frame().vars.end()) {
         if (!prechecking)
             return false;
         *type = makeType(SqlType::Null);
@@ -471,7 +471,7 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     }
     if (n == QLatin1String("scope_identity()")) {
         *type = decimalType(38, 0);
-        return scopeIdentity;
+        return frame().scopeIdentity;
     }
     if (n == QLatin1String("@@rowcount")) {
         *type = intType();
@@ -586,7 +586,6 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
             s->paramTypes = nullptr;
         }
     } reset{this};
-    beginBatch(batch); // databases of three-part names (Databases.cpp)
     struct EndBatch
     {
         Impl *s;
@@ -597,9 +596,12 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     auto cached = parsedBatches.find(batch);
     if (cached != parsedBatches.end()) {
         b = cached.value();
+        beginBatch(b->databases);
     } else {
         try {
             b = std::make_shared<Batch>(parseBatch(batch));
+            b->databases = databasesNamed(*b);
+            beginBatch(b->databases); // databases of three-part names (Databases.cpp)
             precheckColumns(batch, b->statements);
         } catch (const SqlError &e) {
             lastError = e.number();
@@ -627,7 +629,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     if (killed)
         firstError = SqlError(10054, 20, QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。"));
     // variables live for one batch
-    vars.clear();
+    frame().vars.clear();
     dropTableVariables();
     if (firstError)
         throw *firstError;

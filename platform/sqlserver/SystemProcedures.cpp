@@ -391,6 +391,7 @@ void Session::Impl::runProcedure(const QString &procedure, const std::vector<Stm
                     execSql(db, QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3").arg(quoteId(t->db), quoteId(step), quoteId(n.sqlName)));
                 }
                 const qint64 current = catalog->identityCurrent(*t);
+                followRename(*t, n, QString(), QString());
                 catalog->remove(*t);
                 catalog->save(n);
                 catalog->setIdentityCurrent(n, current);
@@ -423,6 +424,7 @@ void Session::Impl::runProcedure(const QString &procedure, const std::vector<Stm
                 if (old != newname)
                     execSql(db, QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(t->qualified(), quoteId(old), quoteId(newname)));
                 const qint64 current = catalog->identityCurrent(*t);
+                followRename(*t, n, old, newname);
                 catalog->save(n);
                 catalog->setIdentityCurrent(n, current);
             }, true);

@@ -284,6 +284,39 @@ TEST_F(SqlServerTest, DeepNestingIsRefusedAndDefinitionsPersist)
     EXPECT_EQ(std::get<qint64>(r.resultSets[0].rows[0][0].data), 20);
 }
 
+// A foreign key survives a reopen of the data folder, and its 547 names the key, the
+// database, the other table and its column, as the server's message does.
+TEST_F(SqlServerTest, ForeignKeysPersistAndNameTheirConflict)
+{
+    session->execute(QStringLiteral(
+        "create table dept (id int primary key) create table emp (id int primary key,"
+        " dept int constraint FK_emp_dept references dept(id)) insert dept values (1)"
+        " insert emp values (10, 1)"));
+    session.reset();
+    server.reset();
+    server = Server::open(dir.path());
+    session = server->connect(QString(), QString());
+    const auto message = [this](const QString &batch) {
+        try {
+            session->execute(batch);
+        } catch (const SqlError &e) {
+            EXPECT_EQ(e.number(), 547);
+            EXPECT_EQ(e.severity(), 16);
+            return e.message();
+        }
+        return QStringLiteral("<accepted>");
+    };
+    EXPECT_EQ(message(QStringLiteral("insert emp values (11, 2)")),
+              QStringLiteral("INSERT 语句与 FOREIGN KEY 约束\"FK_emp_dept\"冲突。该冲突发生于数据库\"master\"，"
+                             "表\"dbo.dept\", column 'id'。"));
+    EXPECT_EQ(message(QStringLiteral("delete dept")),
+              QStringLiteral("DELETE 语句与 REFERENCE 约束\"FK_emp_dept\"冲突。该冲突发生于数据库\"master\"，"
+                             "表\"dbo.emp\", column 'dept'。"));
+    EXPECT_EQ(message(QStringLiteral("update emp set dept = 3")),
+              QStringLiteral("UPDATE 语句与 FOREIGN KEY 约束\"FK_emp_dept\"冲突。该冲突发生于数据库\"master\"，"
+                             "表\"dbo.dept\", column 'id'。"));
+}
+
 } // namespace
 
 namespace {
