@@ -134,13 +134,34 @@ QString readText(const QString &path)
 }
 
 // The user's FREETDSCONF as it was before the provider put its own configuration there.
-QString &userConfSetting()
+struct UserConf
 {
-    static QString value = qEnvironmentVariable("FREETDSCONF");
-    return value;
+    bool replaced = false;
+    QString value;
+};
+
+UserConf &userConf()
+{
+    static UserConf conf;
+    return conf;
+}
+
+QString userConfSetting()
+{
+    const UserConf &conf = userConf();
+    return conf.replaced ? conf.value : qEnvironmentVariable("FREETDSCONF");
 }
 
 } // namespace
+
+void useFreeTdsConfig(const QString &path)
+{
+    UserConf &conf = userConf();
+    if (!conf.replaced)
+        conf.value = qEnvironmentVariable("FREETDSCONF");
+    conf.replaced = true;
+    qputenv("FREETDSCONF", QFile::encodeName(path));
+}
 
 QStringList freeTdsServersIn(const QString &confText)
 {

@@ -45,6 +45,10 @@ QStringList freeTdsConfigFiles();
 // "encryption = require", so no login leaves the computer in clear.
 QString freeTdsEncryptedConfig(const QStringList &files);
 
+// Puts the provider's configuration file in front (FREETDSCONF), keeping the user's setting
+// for freeTdsConfigFiles.
+void useFreeTdsConfig(const QString &path);
+
 // A message of the server (library = false) or an error of DB-Library (library = true, the
 // number one of DB-Library's SYBE... numbers), as the handlers received it.
 struct FreeTdsMessage

@@ -13,6 +13,7 @@
 #include <sybdb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -75,7 +76,9 @@ bool initialise(QString *why)
             failure = QStringLiteral("无法写入 FreeTDS 配置文件“%1”。").arg(QDir::toNativeSeparators(path));
             return;
         }
-        qputenv("FREETDSCONF", QFile::encodeName(path));
+        useFreeTdsConfig(path);
+        static QString written = path;
+        std::atexit([] { QFile::remove(written); });
         if (dbinit() == FAIL) {
             failure = QStringLiteral("FreeTDS 的 DB-Library 无法初始化。");
             return;
