@@ -163,6 +163,35 @@ void useFreeTdsConfig(const QString &path)
     qputenv("FREETDSCONF", QFile::encodeName(path));
 }
 
+QStringList freeTdsSectionsIn(const QString &confText)
+{
+    QStringList names;
+    for (const ConfSection &s : sectionsOf(confText))
+        if (s.name.compare(QLatin1String("global"), Qt::CaseInsensitive) != 0)
+            names << s.name;
+    return names;
+}
+
+QString freeTdsServerSection(const QString &section, const QString &server)
+{
+    QString host = server, key, value;
+    const qsizetype colon = server.lastIndexOf(u':');
+    const qsizetype backslash = server.indexOf(u'\\');
+    if (colon > 0) {
+        host = server.left(colon);
+        key = QStringLiteral("port");
+        value = server.mid(colon + 1);
+    } else if (backslash > 0) {
+        host = server.left(backslash);
+        key = QStringLiteral("instance");
+        value = server.mid(backslash + 1);
+    }
+    QString text = u'[' + section + QStringLiteral("]\n\thost = ") + host + u'\n';
+    if (!key.isEmpty())
+        text += u'\t' + key + QStringLiteral(" = ") + value + u'\n';
+    return text + QStringLiteral("\tencryption = require\n");
+}
+
 QStringList freeTdsServersIn(const QString &confText)
 {
     QStringList names;

@@ -45,6 +45,13 @@ QStringList freeTdsConfigFiles();
 // "encryption = require", so no login leaves the computer in clear.
 QString freeTdsEncryptedConfig(const QStringList &files);
 
+// Every section name of a file's text ([global] excluded).
+QStringList freeTdsSectionsIn(const QString &confText);
+// A section of the provider's configuration for a server that no file names ("HOST:PORT",
+// "HOST\INSTANCE", "HOST"): FreeTDS then finds every server in the provider's file and reads
+// no [global] of the user's files, which could turn encryption off.
+QString freeTdsServerSection(const QString &section, const QString &server);
+
 // Puts the provider's configuration file in front (FREETDSCONF), keeping the user's setting
 // for freeTdsConfigFiles.
 void useFreeTdsConfig(const QString &path);

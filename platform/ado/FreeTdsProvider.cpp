@@ -60,6 +60,27 @@ std::mutex &openMutex()
     return m;
 }
 
+// The provider's own FreeTDS configuration (guarded by openMutex).
+struct ProviderConfig
+{
+    QString path;
+    QString text;
+    QHash<QString, QString> sections; // a server no file names (lower case) -> its section
+};
+
+ProviderConfig &providerConfig()
+{
+    static ProviderConfig config;
+    return config;
+}
+
+bool writeConfig(const ProviderConfig &config)
+{
+    QSaveFile file(config.path);
+    file.setDirectWriteFallback(false);
+    return file.open(QIODevice::WriteOnly) && file.write(config.text.toUtf8()) >= 0 && file.commit();
+}
+
 // dbinit, the handlers and the encrypted configuration, once per process. False with a reason
 // when DB-Library cannot start.
 bool initialise(QString *why)
@@ -69,16 +90,15 @@ bool initialise(QString *why)
     std::call_once(once, [] {
         // The user's files, each section ending with "encryption = require", in a file of
         // our own that FreeTDS reads first.
-        const QString path = QDir::tempPath() + QStringLiteral("/corvane-freetds-%1.conf").arg(QCoreApplication::applicationPid());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(freeTdsEncryptedConfig(freeTdsConfigFiles()).toUtf8()) < 0
-            || !file.commit()) {
-            failure = QStringLiteral("无法写入 FreeTDS 配置文件“%1”。").arg(QDir::toNativeSeparators(path));
+        ProviderConfig &config = providerConfig();
+        config.path = QDir::tempPath() + QStringLiteral("/corvane-freetds-%1.conf").arg(QCoreApplication::applicationPid());
+        config.text = freeTdsEncryptedConfig(freeTdsConfigFiles());
+        if (!writeConfig(config)) {
+            failure = QStringLiteral("无法写入 FreeTDS 配置文件“%1”。").arg(QDir::toNativeSeparators(config.path));
             return;
         }
-        useFreeTdsConfig(path);
-        static QString written = path;
-        std::atexit([] { QFile::remove(written); });
+        useFreeTdsConfig(config.path);
+        std::atexit([] { QFile::remove(providerConfig().path); });
         if (dbinit() == FAIL) {
             failure = QStringLiteral("FreeTDS 的 DB-Library 无法初始化。");
             return;
@@ -89,6 +109,25 @@ bool initialise(QString *why)
     });
     *why = failure;
     return failure.isEmpty();
+}
+
+// The name FreeTDS opens for a server: its section of the configuration, one made for it when
+// no file names it. Called under openMutex.
+QString sectionFor(const QString &server)
+{
+    ProviderConfig &config = providerConfig();
+    for (const QString &name : freeTdsSectionsIn(config.text))
+        if (name.compare(server, Qt::CaseInsensitive) == 0)
+            return name;
+    const QString key = server.toLower();
+    auto it = config.sections.constFind(key);
+    if (it != config.sections.constEnd())
+        return *it;
+    const QString section = QStringLiteral("corvane-server-%1").arg(config.sections.size() + 1);
+    config.text += freeTdsServerSection(section, server);
+    config.sections.insert(key, section);
+    writeConfig(config);
+    return section;
 }
 
 const char *const kSessionOptions =
@@ -322,7 +361,7 @@ std::unique_ptr<ProviderSession> FreeTdsProvider::open(const OpenRequest &reques
         std::lock_guard<std::mutex> lock(openMutex()); // the login time-out is process-wide
         t_opening = &messages;
         dbsetlogintime(login.loginTimeout);
-        proc = dbopen(rec, login.server.toUtf8().constData());
+        proc = dbopen(rec, sectionFor(login.server).toUtf8().constData());
         t_opening = nullptr;
     }
     dbloginfree(rec);

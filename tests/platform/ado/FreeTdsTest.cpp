@@ -375,11 +375,16 @@ TEST(FreeTdsConfig, ServersOfTheFilesWithoutDebiansExamples)
 
     // The provider's own file: every section encrypted, one asking for more left so.
     const QString own = freeTdsEncryptedConfig({fixture, user.fileName()});
-    EXPECT_TRUE(own.contains(QStringLiteral("[global]\n\ttds version = auto\n\ttext size = 64512\n\tencryption = require\n")));
+    EXPECT_TRUE(own.contains(QStringLiteral("[global]\n\ttds version = auto\n\ttext size = 64512\n\tencryption = off\n\tencryption = require\n")));
     EXPECT_TRUE(own.contains(QStringLiteral("[Zentrale]\n\thost = 10.1.2.3\n\tport = 1433\n\tencryption = off\n\tencryption = require\n")));
     EXPECT_TRUE(own.contains(QStringLiteral("\tencryption = strict\n[")));
     EXPECT_FALSE(own.contains(QStringLiteral("host = other"))); // the first file's section counts
     EXPECT_TRUE(own.contains(QStringLiteral("[Lager]\n\thost = lager.example.com\n\tencryption = require\n")));
+    EXPECT_EQ(freeTdsSectionsIn(own).mid(0, 2), (QStringList{QStringLiteral("egServer73"), QStringLiteral("Zentrale")}));
+    EXPECT_EQ(freeTdsServerSection(QStringLiteral("s1"), QStringLiteral("10.0.0.5:14330")),
+              QStringLiteral("[s1]\n\thost = 10.0.0.5\n\tport = 14330\n\tencryption = require\n"));
+    EXPECT_EQ(freeTdsServerSection(QStringLiteral("s2"), QStringLiteral("HOST\\SQLEXPRESS")),
+              QStringLiteral("[s2]\n\thost = HOST\n\tinstance = SQLEXPRESS\n\tencryption = require\n"));
     EXPECT_EQ(freeTdsEncryptedConfig({}), QStringLiteral("# Written by corvane: the user's FreeTDS sections, every one encrypted.\n"
                                                          "[global]\n\tencryption = require\n"));
 }
@@ -456,6 +461,7 @@ TEST(FreeTdsNetwork, APortNobodyServesIsAServerThatDoesNotExist)
     EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("secret")));
 }
 
+// Runs after FreeTdsConfig: the user's files (the fixture) turn encryption off in [global].
 TEST(FreeTdsNetwork, AServerThatCannotEncryptNeverSeesTheLogin)
 {
     int port = 0;
