@@ -227,15 +227,18 @@ private:
 
     void readResults(BatchOutput *out)
     {
-        int failures = 0;
         RETCODE rc;
+        qsizetype before = m_messages.size();
         while (!DBDEAD(m_proc) && (rc = dbresults(m_proc)) != NO_MORE_RESULTS) {
             if (rc == FAIL) {
-                // A failed statement: the batch goes on with the next one.
-                if (++failures > 10000)
+                // A failed statement said why, and the batch goes on with the next one; a
+                // failure without a word is DB-Library's own: nothing more to read.
+                if (m_messages.size() == before)
                     break;
+                before = m_messages.size();
                 continue;
             }
+            before = m_messages.size();
             const int n = dbnumcols(m_proc);
             if (n > 0)
                 out->results.append(readResult(n));
