@@ -3,6 +3,9 @@
 // the first run making the database on the embedded server). Each test gets a fresh
 // application folder for its settings files; the login's values are put back into the
 // application strings for it. A message log records what each pane receives.
+//
+// The database is of edition 110 (gridtest); a test target defining GRID_FIXTURE_EDITION and
+// GRID_FIXTURE_DATABASE logs in to a first-run database of another edition.
 
 #include "AppFolder.h"
 #include "CChildFrame.h"
@@ -40,6 +43,11 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 // What a pane receives, in order: "<code>" for WM_FORMACTION, "c<id>" for WM_COMMAND.
+#ifndef GRID_FIXTURE_EDITION
+#define GRID_FIXTURE_EDITION 110
+#define GRID_FIXTURE_DATABASE "gridtest"
+#endif
+
 class PaneLog : public QObject
 {
 public:
@@ -161,8 +169,8 @@ private:
             static QTemporaryDir loginDir;
             QDir(loginDir.path()).mkpath(QStringLiteral("inifo"));
             g_appDir = loginDir.path();
-            g_editionNo = 110;
-            g_databaseName = QStringLiteral("gridtest");
+            g_editionNo = GRID_FIXTURE_EDITION;
+            g_databaseName = QStringLiteral(GRID_FIXTURE_DATABASE);
             g_recordset = ado::Recordset::create();
             g_connection = ado::Connection::create();
             g_command = ado::Command::create();
