@@ -34,6 +34,15 @@
 #include <array>
 #include <memory>
 
+// The edition of the first-run database and the delivered folder whose workbooks it imports;
+// a test file may choose others before it includes this header.
+#ifndef GRID_FIXTURE_EDITION
+#define GRID_FIXTURE_EDITION 110
+#endif
+#ifndef GRID_FIXTURE_APPDIR
+#define GRID_FIXTURE_APPDIR "appdir"
+#endif
+
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
@@ -161,7 +170,7 @@ private:
             static QTemporaryDir loginDir;
             QDir(loginDir.path()).mkpath(QStringLiteral("inifo"));
             g_appDir = loginDir.path();
-            g_editionNo = 110;
+            g_editionNo = GRID_FIXTURE_EDITION;
             g_databaseName = QStringLiteral("gridtest");
             g_recordset = ado::Recordset::create();
             g_connection = ado::Connection::create();
@@ -170,7 +179,7 @@ private:
                 loginDir.path() + QStringLiteral("/inifo/cliuseinfo.ini"),
                 QStringLiteral("[system]\r\ninitpwd=583921\r\ntemppwd=pxqmvt\r\n"));
             for (const char *name : {"Contrast.XLS", "menue.xls"})
-                QFile::copy(testsupport::sourceDir() + QStringLiteral("/appdir/")
+                QFile::copy(testsupport::sourceDir() + QStringLiteral("/" GRID_FIXTURE_APPDIR "/")
                                 + QLatin1String(name),
                             loginDir.path() + u'/' + QLatin1String(name));
             SetMessageBoxHook([](const QString &text) { loginMessages() << text; });
