@@ -1,7 +1,6 @@
 #pragma once
 // The screens of one delivered settings folder, opened through the real screen dispatcher on a
-// database that the first run made. A cell is edited as the grid does it: the field changed on
-// the bound rows, then UpdateBatch of the current row.
+// database that the first run made.
 
 #include "GridPaneFixture.h"
 
@@ -84,11 +83,21 @@ protected:
         return false;
     }
 
-    static void edit(GridFormPane *p, const QList<std::pair<QString, QString>> &cells)
+    // Types each value into its cell of the current row and leaves the cell, as the grid
+    // does: the field changed, then the pane's end of the edit (which saves the row and runs
+    // the "afteredit" action).
+    void edit(GridFormPane *p, const QList<std::pair<QString, QString>> &cells)
     {
-        for (const auto &[field, value] : cells)
+        for (const auto &[field, value] : cells) {
+            int col = 0;
+            while (col < p->m_recordset->Fields().Count()
+                   && p->m_recordset->Fields().Item(col).Name() != field)
+                ++col;
+            ASSERT_LT(col, p->m_recordset->Fields().Count()) << field.toStdString();
             p->m_recordset->Update(field, ado::Variant(value));
-        p->m_recordset->UpdateBatch(ado::adAffectCurrent);
+            p->OnAfterColEdit(col);
+            settle();
+        }
     }
 
     static QStringList rows(const QString &sql)
