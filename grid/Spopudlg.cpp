@@ -11,6 +11,8 @@
 #include "SqlText.h"
 #include "UiBusyGuard.h"
 
+#include "panes/StructureTree.h"
+
 #include "ado/Error.h"
 #include "ado/Recordset.h"
 
@@ -150,7 +152,7 @@ void Spopudlg::fillSettingsTree()
 
 void Spopudlg::fillOrganisationTree()
 {
-    // The departments below the root come with the organisation structure's loader.
+    // g_uiBusy stays as it is: a personnel form shows the pop-up in the middle of its work.
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree);
     if (!g_branchCode.isEmpty()) {
@@ -160,6 +162,8 @@ void Spopudlg::fillOrganisationTree()
         root->setText(0, g_companyName);
         root->setData(0, Qt::UserRole, 0);
     }
+    // A failed load has been reported; what was loaded stays usable.
+    LoadStructureTree(root, QString());
     if (!m_pathTexts[0].isEmpty()) {
         RestoreChosenPath(root, m_pathTexts[0], 0);
         for (QTreeWidgetItem *i = m_foundItem ? m_foundItem : root; i; i = i->parent())
@@ -272,8 +276,17 @@ void Spopudlg::OnTreeDblClk()
     if (!item || item->childCount() > 0)
         return;
     CollectItemPath(item);
-    if (m_resultTexts[0].isEmpty())
-        return; // the organisation's pick comes with its structure
+    if (m_resultTexts[0].isEmpty()) {
+        // Only a branch user may take the root: head office's root is the whole company.
+        if (!item->parent() && g_branchCode.isEmpty())
+            return;
+        m_resultTexts[1] = GetStructurePath(item);
+        m_resultTexts[2] = GetStructureCode(item);
+        PostSimple(m_owner, WM_TREEDONE);
+        if (m_window)
+            m_window->close();
+        return;
+    }
     const int level = itemLevel(item);
     m_resultTexts[9] = QString::number(level);
     // [1] is never written: the grid forms read the path from level 2 down.

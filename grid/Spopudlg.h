@@ -8,9 +8,12 @@
 // Settings mode (m_resultTexts[0] names the owner's form settings file): the tree is built
 // level by level from [poptree] first and treeini1 .. treeini5 of that file; the picked
 // leaf's path goes into the result texts and the owner gets FA_TREE_PICKED with a copy of
-// them. Organisation mode (an empty name) shows the organisation's root only so far.
+// them. Organisation mode (an empty name): the departments of strust below the company (or a
+// branch user's branch); a picked department leaves its path in [1] and its code in [2], and
+// the owner gets WM_TREEDONE.
 //
-// Tree items carry their level as data: the root 0, its children 1, down to 5.
+// Tree items carry their level as data in settings mode (the root 0, its children 1, down to
+// 5) and the organisation loader's numbers in organisation mode.
 
 #include <QPoint>
 #include <QPointer>
@@ -44,7 +47,8 @@ public:
     QTreeWidgetItem *m_foundItem = nullptr; // the deepest item found by the last restore
     QPointer<QObject> m_owner;
     // [0] input: the owner's form settings file (empty: organisation mode). Output in
-    // settings mode: [k] the picked leaf's level-k item for k = 2 .. its level, [9] its level.
+    // settings mode: [k] the picked leaf's level-k item for k = 2 .. its level, [9] its level;
+    // in organisation mode [1] the department's path (GetStructurePath), [2] its code.
     std::array<QString, TEXT_COUNT> m_resultTexts;
     std::array<QString, LEVEL_COUNT> m_levelSql; // treeini1 .. treeini5, branch condition in
 
@@ -65,7 +69,8 @@ public:
     void FillGrandchildren(QTreeWidgetItem *item);
     void RestoreChosenPath(QTreeWidgetItem *start, const QString &text, int level);
     void CollectItemPath(QTreeWidgetItem *item);
-    // The pick: on a leaf, the result texts, FA_TREE_PICKED to the owner and the window
+    // The pick: on a leaf, the result texts, FA_TREE_PICKED (settings mode) or WM_TREEDONE
+    // (organisation mode; the root only for a branch user) to the owner and the window
     // closed; on an item with children nothing (the tree toggles it).
     void OnTreeDblClk();
 

@@ -5,6 +5,7 @@
 #include "datagrid/RecordSelectorHeader.h"
 #include "datagrid/RecordsetModel.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -697,12 +698,23 @@ void DataGrid::commitCell(const QModelIndex &index, const QString &text)
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // A message shown while the close is reported takes the focus from the editor, and the
+    // delegate closes it once more from inside the message's event loop: that close is left
+    // to the one under way, which would otherwise go on with an editor already deleted.
+    if (editor && editor == m_closingEditor)
+        return;
     InViewStep step(m_callbackDepth);
     const int col = m_editCol;
     m_editCol = -1;
+    const QPointer<QWidget> alive(editor);
     // Raised before the view moves on, so that the Recordset is still on the edited record.
-    if (col >= 0)
+    if (col >= 0) {
+        m_closingEditor = editor;
         emit AfterColEdit(col);
+        m_closingEditor = nullptr;
+    }
+    if (!alive)
+        return;
     QTableView::closeEditor(editor, hint);
     updateMarker();
     scheduleSync();

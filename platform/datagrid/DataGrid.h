@@ -203,6 +203,7 @@ private:
     double m_rowHeight = 0; // 0: from the font
     int m_col = 0;
     int m_editCol = -1;
+    QWidget *m_closingEditor = nullptr; // the editor whose close is being reported
     int m_selStartCol = -1;
     int m_selEndCol = -1;
     int m_selAnchor = -1;

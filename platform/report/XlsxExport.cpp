@@ -49,10 +49,16 @@ QList<Band> bandsOf(const QList<Page> &pages)
             auto it = std::find_if(b.cells.begin(), b.cells.end(),
                                    [&](const Cell &c) { return c.object == p.object; });
             if (it != b.cells.end()) {
-                it->text += u'\n' + p.text; // a further line of the same object
+                if (it->value.typeId() != QMetaType::QString || it->text != it->value.toString())
+                    it->text += u'\n' + p.text; // a further line of the same object
                 continue;
             }
-            b.cells.append({p.x, p.text, p.value, p.value.isValid(), p.object});
+            // A text value goes into the workbook whole: the printed cell may have cut it to
+            // the column's width.
+            const bool wholeText = p.value.typeId() == QMetaType::QString
+                                   && p.value.toString().startsWith(p.text);
+            b.cells.append({p.x, wholeText ? p.value.toString() : p.text, p.value, p.value.isValid(),
+                            p.object});
         }
     return bands;
 }
@@ -115,9 +121,13 @@ void writeXlsx(const QList<Page> &pages, const QString &path)
                                           [&](int x) { return std::abs(x - c.x) <= 30; }))
                 header = i;
     }
-    if (columns.isEmpty() && header >= 0)
+    // Every caption of the header stands over a column of its own, also where no row holds a
+    // value (an empty value prints nothing), so that the captions are not run together.
+    if (header >= 0)
         for (const Cell &c : bands[header].cells)
-            columns.append(c.x);
+            if (!c.isValue && std::none_of(columns.begin(), columns.end(),
+                                           [&](int x) { return std::abs(x - c.x) <= 30; }))
+                columns.append(c.x);
     std::sort(columns.begin(), columns.end());
 
     lxw_workbook *workbook = workbook_new(path.toUtf8().constData());

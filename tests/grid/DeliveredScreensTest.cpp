@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 namespace {
 
@@ -215,6 +216,59 @@ TEST_F(DeliveredScreens, AttendanceShowsTheChosenMonthAndKeepsItsHours)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_EQ(rows(QStringLiteral("select attmonth from attendance")), QStringList{"2026-11"});
     EXPECT_EQ(p->m_recordset->RecordCount(), 0);
+}
+
+// The employee list as a user types into it: a click on the new row's cell, the keys, Tab.
+TEST_F(DeliveredScreens, AnEmployeeTypedIntoTheListStaysInItsRow)
+{
+    CChildFrame *frame = openScreen(32788);
+    ASSERT_TRUE(frame);
+    GridFormPane *p = grid(frame);
+    ASSERT_TRUE(p && p->m_recordset);
+    command(p, ID_FORM_ADD);
+    ASSERT_EQ(p->m_recordset->RecordCount(), 1);
+    datagrid::DataGrid *g = p->m_grid;
+    const QPoint cell = g->visualRect(g->model()->index(0, 0)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell);
+    settle();
+    for (const QChar ch : QStringLiteral("110101199001011234")) // each key to the focus, as typed
+        QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_EQ(p->m_recordset->RecordCount(), 1);
+    EXPECT_EQ(g->model()->index(0, 0).data().toString(), QStringLiteral("110101199001011234"));
+    EXPECT_EQ(rows(QStringLiteral("select idno from admin.mf32788t")),
+              QStringList{QStringLiteral("110101199001011234")});
+
+    // A name longer than the column is refused and told; the next, shorter one is kept.
+    const auto typeName = [&](const QString &name) {
+        m_main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(0, 2)).center());
+        settle();
+        for (const QChar ch : name)
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    };
+    // The real box takes the focus from the cell's editor and runs an event loop of its own.
+    SetMessageBoxHook([this](const QString &text) {
+        messages << text;
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    typeName(QStringLiteral("Wang O'Brien"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("不可以这样改哦。")});
+    messages.clear();
+    typeName(QStringLiteral("O'Brien"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select idno, name from admin.mf32788t")),
+              QStringList{QStringLiteral("110101199001011234|O'Brien")});
 }
 
 } // namespace

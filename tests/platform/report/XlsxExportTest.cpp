@@ -76,3 +76,39 @@ TEST(XlsxExport, UnwritableFileIsAnError)
     const auto r = reporttest::groupedReport();
     EXPECT_THROW(writeXlsx(layoutReport(*r), "/nonexistent/folder/out.xlsx"), Error);
 }
+
+// A grid report whose row leaves columns empty, and whose printed cell cut a long value.
+TEST(XlsxExport, EveryCaptionHasItsColumnAndValuesAreNotCutToThePrintedWidth)
+{
+    Page page;
+    const auto text = [](int band, SectionKind section, int x, const QString &shown,
+                         const QString &object, const QVariant &value = {}) {
+        Primitive p;
+        p.x = x;
+        p.w = 1000;
+        p.h = 300;
+        p.text = shown;
+        p.band = band;
+        p.section = section;
+        p.object = object;
+        p.value = value;
+        return p;
+    };
+    const QStringList captions{"身份证号", "工号", "部门", "电话"};
+    for (int i = 0; i < captions.size(); ++i)
+        page.items << text(0, SectionKind::GroupHeader, 1000 * i, captions[i], "c" + QString::number(i));
+    page.items << text(1, SectionKind::Details, 0, "4401011990010112", "f0",
+                       QStringLiteral("440101199001011234"))
+               << text(1, SectionKind::Details, 1000, "A001", "f1", QStringLiteral("A001"))
+               << text(1, SectionKind::Details, 3000, "13800000000", "f3", QStringLiteral("13800000000"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.xlsx");
+    writeXlsx({page}, path);
+    const auto cells = readCells(path);
+    for (int i = 0; i < captions.size(); ++i)
+        EXPECT_EQ(cells.value(QChar(u'A' + i) + QStringLiteral("1")).toString(), captions[i]);
+    EXPECT_EQ(cells.value("A2").toString(), QStringLiteral("440101199001011234"));
+    EXPECT_EQ(cells.value("B2").toString(), QStringLiteral("A001"));
+    EXPECT_FALSE(cells.contains("C2"));
+    EXPECT_EQ(cells.value("D2").toString(), QStringLiteral("13800000000"));
+}
