@@ -124,6 +124,8 @@ struct EditCase
     QString readBack;                          // the saved row, read from the database
     QString expected;
     QString keyField, keyValue;                // the field that finds the row after the reload
+    int pickedColumn = -1;                     // a value chosen from the cell's pick list first
+    QString picked;
 };
 
 TEST_F(DeliveredMaterials, EachEditableScreenAddsSavesReloadsAndDeletesARow)
@@ -143,9 +145,9 @@ TEST_F(DeliveredMaterials, EachEditableScreenAddsSavesReloadsAndDeletesARow)
          "select mcoding, matname, matsort, msize, matunit from material where mcoding = 'M100'",
          "M100|涤纶线|辅料|40S|卷", "keyno", "M100"},
         {32791, QStringLiteral("请填写已登记的供应商编号和物料编码（按单元格里的按钮可以选择）。"),
-         {{"suppliers", "S001"}, {"mcoding", "M001"}, {"mstyle", "A"}, {"matprice", "12.5"}, {"sele", "√"}},
+         {{"mcoding", "M001"}, {"mstyle", "A"}, {"matprice", "12.5"}, {"sele", "√"}},
          "select suppliers, mcoding, mstyle, cast(matprice * 100 as int), sele from matprice",
-         "S001|M001|A|1250|√", "maname", "华南五金"},
+         "S001|M001|A|1250|√", "maname", "华南五金", 0, "S001"},
         {32792, QStringLiteral("请填写已登记的物料编码（按单元格里的按钮可以选择）。"),
          {{"materno", "M001"}, {"alerttext1", "A"}, {"alertdata", "20"}},
          "select materno, alerttext1, cast(alertdata as int) from alert", "M001|A|20", "matname", "纯棉布"},
@@ -170,6 +172,13 @@ TEST_F(DeliveredMaterials, EachEditableScreenAddsSavesReloadsAndDeletesARow)
         messages.clear();
 
         ASSERT_TRUE(moveTo(p, QStringLiteral("keyno"), QString()));
+        if (c.pickedColumn >= 0) {
+            p->m_grid->setCol(c.pickedColumn);
+            PostFormAction(p, FA_CELL_PICKED, c.picked);
+            settle();
+            ASSERT_TRUE(moveTo(p, QStringLiteral("keyno"), QString()));
+            EXPECT_EQ(p->m_recordset->Fields().Item(c.pickedColumn).Value().toString(), c.picked);
+        }
         QList<std::pair<QString, QString>> cells;
         for (const auto &[field, value] : c.cells)
             cells.append({field, value});
