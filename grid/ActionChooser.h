@@ -22,7 +22,8 @@ public:
     virtual bool chooseMonth(QWidget *owner, const QString &prompt, const QString &listSql,
                              QString *chosen) = 0;
 
-    // The picture for a picture cell (jpg or bmp): its full path, or empty after Cancel.
+    // The picture for a picture cell or a personnel photo (jpg or bmp): its full path, or empty
+    // after Cancel.
     virtual QString choosePicture(QWidget *owner);
 };
 

@@ -48,6 +48,12 @@ protected:
             testsupport::readFile(testsupport::sourceDir() + "/appdir/inifo1/dtmodini.ini");
         ASSERT_FALSE(tmpl.isEmpty());
         ASSERT_TRUE(testsupport::writeFile(inifo("dtmodini.ini"), tmpl));
+        // The card template, which the new-employee form of layout 8 copies when it starts
+        // (without it the screen closes).
+        const QByteArray card =
+            testsupport::readFile(testsupport::sourceDir() + "/appdir/report/word.docx");
+        ASSERT_FALSE(card.isEmpty());
+        ASSERT_TRUE(testsupport::writeFile(dir.path() + "/report/word.docx", card));
     }
     void TearDown() override
     {

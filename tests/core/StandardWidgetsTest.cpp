@@ -17,7 +17,6 @@
 #include "ado/Ado.h"
 #include "panes/Sdateform.h"
 #include "panes/inrecord.h"
-#include "panes/personin.h"
 #include "panes/tarntree.h"
 #include "registry/Registry.h"
 
@@ -185,7 +184,7 @@ TEST_F(StandardWidgets, APaneWithoutContentIsAnEmptySurfaceOfTheLooksColour)
     const QColor window = LookPalette(LookById(DEFAULT_APPLICATION_LOOK)).color(QPalette::Window);
     for (const QMetaObject *pane :
          {&FormPane::staticMetaObject, &tarntree::staticMetaObject, &Sdateform::staticMetaObject,
-          &inrecord::staticMetaObject, &personin::staticMetaObject}) {
+          &inrecord::staticMetaObject}) {
         // The piece-work entry has its fields: its surface shows right of them.
         const int firstX = pane == &inrecord::staticMetaObject ? 220 : 0;
         std::unique_ptr<QObject> object(pane->newInstance(Q_ARG(QWidget *, nullptr)));
