@@ -4,6 +4,7 @@
 // and cost screens compute what the stock lines say.
 
 #define GRID_FIXTURE_EDITION 320
+#define GRID_FIXTURE_DATABASE "materialstest"
 #define GRID_FIXTURE_APPDIR "appdir-materials"
 #include "DeliveredFixture.h"
 

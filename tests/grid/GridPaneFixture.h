@@ -3,6 +3,9 @@
 // the first run making the database on the embedded server). Each test gets a fresh
 // application folder for its settings files; the login's values are put back into the
 // application strings for it. A message log records what each pane receives.
+//
+// The database is of edition 110 (gridtest); a test target defining GRID_FIXTURE_EDITION and
+// GRID_FIXTURE_DATABASE logs in to a first-run database of another edition.
 
 #include "AppFolder.h"
 #include "CChildFrame.h"
@@ -34,11 +37,7 @@
 #include <array>
 #include <memory>
 
-// The edition of the first-run database and the delivered folder whose workbooks it imports;
-// a test file may choose others before it includes this header.
-#ifndef GRID_FIXTURE_EDITION
-#define GRID_FIXTURE_EDITION 110
-#endif
+// The delivered folder whose workbooks the first run imports.
 #ifndef GRID_FIXTURE_APPDIR
 #define GRID_FIXTURE_APPDIR "appdir"
 #endif
@@ -49,6 +48,11 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 // What a pane receives, in order: "<code>" for WM_FORMACTION, "c<id>" for WM_COMMAND.
+#ifndef GRID_FIXTURE_EDITION
+#define GRID_FIXTURE_EDITION 110
+#define GRID_FIXTURE_DATABASE "gridtest"
+#endif
+
 class PaneLog : public QObject
 {
 public:
@@ -171,7 +175,7 @@ private:
             QDir(loginDir.path()).mkpath(QStringLiteral("inifo"));
             g_appDir = loginDir.path();
             g_editionNo = GRID_FIXTURE_EDITION;
-            g_databaseName = QStringLiteral("gridtest");
+            g_databaseName = QStringLiteral(GRID_FIXTURE_DATABASE);
             g_recordset = ado::Recordset::create();
             g_connection = ado::Connection::create();
             g_command = ado::Command::create();
