@@ -36,3 +36,18 @@ int AfxMessageBoxOkCancel(const QString &text)
     box.exec();
     return box.clickedButton() == ok ? IDOK : IDCANCEL;
 }
+
+int AfxMessageBoxYesNo(const QString &text)
+{
+    if (const QuestionBoxHook &hook = questionBoxHook())
+        return hook(text);
+    QMessageBox box(QMessageBox::NoIcon, CMainFrame::APPLICATION_TITLE, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes ? IDYES : IDNO;
+}

@@ -7,9 +7,13 @@
 #include <functional>
 
 constexpr int IDCANCEL = 2; // IDOK is in MessageBox.h
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 // Shows the question modally over the active window; IDOK or IDCANCEL.
 int AfxMessageBoxOkCancel(const QString &text);
+// The same with the buttons Yes ("是") and No ("否"); IDYES or IDNO.
+int AfxMessageBoxYesNo(const QString &text);
 
 // Test seam: while a hook is set, the text goes to the hook, whose answer is returned; no box
 // is shown.

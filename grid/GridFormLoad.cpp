@@ -84,6 +84,8 @@ bool GridFormPane::LoadFormSource()
         return true;
     if (step == BuildStep::Failed)
         return false;
+    LoadFormHeader(QString(), true);
+    LoadFormHeader(QString(), false);
     ArrangeFormData();
     return true;
 }
@@ -112,8 +114,17 @@ bool GridFormPane::OpenRecordSource()
         UiBusyGuard busy;
         if (!busy)
             return true;
+        // A document form shows nothing without a configured query; only the designer sees
+        // the blank query then.
+        const QString configured =
+            IsDocumentForm() && g_userName != DESIGNER_ACCOUNT
+                ? GetIniString(FormIni(), QStringLiteral("order"), QStringLiteral("fil"),
+                               QString(), MacroTarget::Sql)
+                : ReadShowQuery(FormIni());
+        if (configured.isEmpty())
+            return true;
         QString query;
-        if (!ExpandStepText(ReadShowQuery(FormIni()), &query)) {
+        if (!ExpandStepText(configured, &query)) {
             ReportShowError(query);
             return false;
         }
@@ -144,6 +155,8 @@ bool GridFormPane::OpenRecordSource()
         if (!refreshFailed) {
             SetBoundRecordset(m_dataControl->Recordset());
             m_grid->setDataSource(m_recordset);
+            if (IsDocumentForm())
+                m_blank = WhereText() == EmptyDocumentCondition();
             FormatGrid();
             m_dirtyCount = 0;
         }
@@ -220,7 +233,8 @@ void GridFormPane::RequeryRecordSource()
     }
     m_grid->Refresh();
     m_dirtyCount = 0;
-    NotifyRowChanged();
+    if (!IsDocumentForm())
+        NotifyRowChanged();
 }
 
 void GridFormPane::ResyncCurrentRow()
@@ -233,5 +247,6 @@ void GridFormPane::ResyncCurrentRow()
         return; // no row notice after a resync that failed
     }
     m_grid->Refresh();
-    NotifyRowChanged();
+    if (!IsDocumentForm())
+        NotifyRowChanged();
 }

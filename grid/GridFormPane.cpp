@@ -100,13 +100,6 @@ QString GridFormPane::BindParentFrame()
     return m_name;
 }
 
-bool GridFormPane::CanCloseForm()
-{
-    if (m_closeCheckForTest)
-        return m_closeCheckForTest();
-    return true;
-}
-
 bool GridFormPane::OnActionHook(int code, const FormActionEvent::Param &lParam)
 {
     (void)code, (void)lParam;

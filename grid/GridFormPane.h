@@ -33,6 +33,7 @@ class QTabBar;
 class datectrl;
 class gridlist;
 class Sreportfrm;
+class setpar;
 
 namespace ado {
 class Recordset;
@@ -180,6 +181,19 @@ public:
     // True when the pane may close.
     virtual bool CanCloseForm();
 
+    // ---- what the document forms (DocumentFormPane) do differently ----------------------
+    // True in a document form: no be<field> guard before an edit or a cell button, no wheel
+    // of its own, no row notice after a check toggle, a requery or a resync; FA_LOAD_BLANK
+    // writes the empty-document condition into the text of %where%, and the show step runs
+    // only a configured query (the designer falls back to blankfil) and enters the blank
+    // state when %where% is that condition.
+    virtual bool IsDocumentForm() const { return false; }
+    virtual QString EmptyDocumentCondition() const { return QString(); }
+    // The source step's header refill, clear then fill, once its text has run.
+    virtual void LoadFormHeader(const QString &listValue, bool clear) {}
+    // FA_LIST_PICKED: the action listng.
+    virtual void OnListPicked(const QString &text);
+
     // ---- the grid's events, keys and mouse (GridPaneInput.cpp, GridCellButtons.cpp) -----
 
     // A cell edit: the configured guard before, the save (or the undo) after.
@@ -223,6 +237,36 @@ public:
     bool OnPrintCommand(int id);
     bool UpdatePrintCommand(int id, CommandState &state);
     QPointer<Sreportfrm> m_reportFrame; // the last report frame this pane made
+
+    // ---- the rest of the command table (GridFormCommands.cpp, GridDialogCommands.cpp) ----
+    // Enable states and handlers of refresh, import, check all, the column-choice panel,
+    // totals, sort direction, value filter, reload, hide and show columns, the edit commands,
+    // the store command and the inert ids; false for any other id.
+    bool UpdateFormCommand(int id, CommandState &state);
+    bool OnFormCommand(int id);
+    // 32870: check or clear the check-mark columns of every row in view, saved in one
+    // transaction of the data control's connection; a save that fails leaves every row as
+    // the database has it (reported, requeried, counter 0).
+    void OnSelectAll();
+    // 32885: "asc" and "desc" in turn, ascimg 36 / 19.
+    void OnSortDirection();
+    // 32891 to 32893: the visible flags and [format] hi<c>, then FormatGrid.
+    void OnHideColumns();
+    void OnShowColumns();
+    void OnShowAllColumns();
+    // 32890: FA_LOAD posted to the pane itself.
+    void OnReloadForm();
+    // 57634, 57635, 57637: copy, cut or paste in the widget that has the focus.
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    // 32888: the value filter of the first selected column (popsele).
+    void OnValueFilter();
+    // 32872 to 32874: the column-choice panel, mode 1 page grouping, 2 grouping, 3 sort.
+    void OpenColumnPanel(int mode);
+    // 32875: the totals pop-up (Spopto) for the selected columns.
+    void OnTotals();
+    QPointer<setpar> m_columnPanel; // the last column-choice panel this pane opened
 
     // Test switch: when set, CanCloseForm answers with its result.
     std::function<bool()> m_closeCheckForTest;

@@ -90,7 +90,7 @@ bool GridFormPane::IsCommandEnabled(const QString &word) const
 
 void GridFormPane::updateCommand(int id, CommandState &state)
 {
-    if (UpdatePrintCommand(id, state))
+    if (UpdatePrintCommand(id, state) || UpdateFormCommand(id, state))
         return;
     if (id >= ID_POPUP_FIRST && id <= ID_POPUP_LAST) {
         state.enabled = true;
@@ -113,7 +113,7 @@ void GridFormPane::updateCommand(int id, CommandState &state)
 
 bool GridFormPane::onCommand(int id)
 {
-    if (OnPrintCommand(id))
+    if (OnPrintCommand(id) || OnFormCommand(id))
         return true;
     if (id >= ID_POPUP_FIRST && id <= ID_POPUP_LAST) {
         (this->*kPopupOperations[id - ID_POPUP_FIRST])();

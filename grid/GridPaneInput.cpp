@@ -71,6 +71,8 @@ bool GridFormPane::RowLockedByDotclik() const
 
 bool GridFormPane::RunBeforeEditGuard(int colIndex)
 {
+    if (IsDocumentForm())
+        return true;
     QString field;
     try {
         field = m_recordset->Fields().Item(colIndex).Name();
@@ -258,7 +260,8 @@ void GridFormPane::ToggleCheckCell()
         }
         m_grid->Refresh();
     }
-    NotifyRowChanged();
+    if (!IsDocumentForm())
+        NotifyRowChanged();
 }
 
 void GridFormPane::OnGridWheel(int delta)
@@ -357,6 +360,8 @@ bool GridFormPane::PreTranslateMessage(QWidget *target, QEvent *event)
         }
     }
     case QEvent::Wheel:
+        if (IsDocumentForm())
+            return false; // the grid scrolls as it does on its own
         OnGridWheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
         return true;
     case QEvent::MouseButtonRelease: {

@@ -36,7 +36,18 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
 
     switch (e.code()) {
     case FA_LOAD_BLANK:
-        m_blank = true;
+        if (IsDocumentForm()) {
+            // The document form shows its empty document: the condition goes into the text
+            // that %where% reads, the frame's tree filter (which the screen's other panes
+            // read too) or the message text.
+            const QString condition = EmptyDocumentCondition();
+            if (m_where == &m_messageText)
+                m_messageText = condition;
+            else if (m_frame)
+                m_frame->m_treeFilter = condition;
+        } else {
+            m_blank = true;
+        }
         LoadFormSource();
         break;
     case FA_LOAD:
@@ -64,7 +75,7 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
             ResyncCurrentRow();
         break;
     case FA_LIST_PICKED:
-        RunAction(QStringLiteral("listng"));
+        OnListPicked(e.text());
         break;
     case FA_TAKE_RECORD:
         TakeSenderRecord(e.recordset());
@@ -91,6 +102,12 @@ void GridFormPane::OnFormAction(const FormActionEvent &e)
         // 12, 14 and codes above 17: the common start only.
         break;
     }
+}
+
+void GridFormPane::OnListPicked(const QString &text)
+{
+    (void)text;
+    RunAction(QStringLiteral("listng"));
 }
 
 void GridFormPane::RouteChange(int code, qintptr changeId)

@@ -1,7 +1,10 @@
 #include "PaperLayout.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -49,4 +52,19 @@ void CenterPaper(QWidget *view, const QList<int> &ids)
     const int dx = (client->width() - paper->width()) / 2 - clientLeft(paper, client);
     for (int id : ids)
         ShiftDlgItem(view, dx, id);
+}
+
+QRect DialogUnitsToPixels(const QFont &font, const QRect &units)
+{
+    const QFontMetrics metrics(font);
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    // MulDiv rounds half away from zero.
+    const auto scale = [](int value, int base, int parts) {
+        return int(std::lround(double(value) * base / parts));
+    };
+    return QRect(scale(units.x(), baseX, 4), scale(units.y(), baseY, 8),
+                 scale(units.width(), baseX, 4), scale(units.height(), baseY, 8));
 }

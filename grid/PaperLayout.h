@@ -8,7 +8,9 @@
 // below the window.
 
 #include <QList>
+#include <QRect>
 
+class QFont;
 class QWidget;
 
 // Moves the child control `id` of window horizontally by dx pixels, keeping its top, width
@@ -21,3 +23,8 @@ void ShiftDlgItem(QWidget *window, int dx, int id);
 // than the paper gives a negative left and the paper extends past both edges alike. Returns
 // at once when the view has no paper control (a resize before the controls exist).
 void CenterPaper(QWidget *view, const QList<int> &ids);
+
+// A rectangle of a dialog template in pixels of the form's font, as Windows converts dialog
+// units: a horizontal unit is a quarter of the font's average character width (that of the
+// 52 Latin letters, rounded), a vertical unit an eighth of its height; each value rounded.
+QRect DialogUnitsToPixels(const QFont &font, const QRect &units);

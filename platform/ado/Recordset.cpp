@@ -401,6 +401,21 @@ Variant Recordset::valueAt(qint64 position, int field) const
     return cell(m_view[position], field);
 }
 
+QVector<Variant> Recordset::valuesOfAllRecords(int field) const
+{
+    QVector<Variant> values;
+    if (field < 0 || field >= m_columns.size())
+        return values;
+    const int total = int(rowTotal());
+    values.reserve(total);
+    for (int i = 0; i < total; ++i) {
+        if (const Row *r = touched(i); r && (r->gone || (r->status & adRecDeleted)))
+            continue;
+        values.push_back(cell(i, field));
+    }
+    return values;
+}
+
 int Recordset::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < m_columns.size(); ++i)

@@ -156,6 +156,9 @@ public:
     // without moving the cursor.
     qint64 rowCount() const { return qint64(m_view.size()); }
     Variant valueAt(qint64 position, int field) const;
+    // The field's value in every record read (deleted ones left out), whatever the Filter and
+    // the Sort, in the order read; the cursor does not move.
+    QVector<Variant> valuesOfAllRecords(int field) const;
     const QVector<ColumnMeta> &columns() const { return m_columns; }
 
     // Fills the Recordset from a batch's output (Connection::Execute, Command::Execute).

@@ -36,10 +36,6 @@ void registerDecimalFunctions(sqlite3 *db); // exact arithmetic (DecimalFunction
 // The units of an exact value in either storage form (int64 units or a wide decimal's blob).
 bool valueUnits(sqlite3_value *v, __int128 *out);
 
-// Text comparison by the server's collation: case-insensitive, trailing blanks ignored,
-// Chinese by pinyin after digits and Latin letters.
-int collateCompare(const QString &a, const QString &b);
-
 // Equality of two characters by that collation.
 bool collateCharEqual(QChar a, QChar b);
 

@@ -216,4 +216,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Text comparison by the server's collation: case-insensitive, trailing blanks ignored,
+// Chinese by pinyin after digits and Latin letters. Clients that order or compare texts as the
+// server does (a list of distinct values) use it too.
+int collateCompare(const QString &a, const QString &b);
+
 } // namespace sqlserver
