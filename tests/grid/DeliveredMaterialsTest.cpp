@@ -95,12 +95,10 @@ TEST_F(DeliveredMaterials, EveryMenuItemOfTheEditionOpensItsScreenWithoutAMessag
         EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
         messages.clear();
         // The purchase order and the stock documents are document panes of their own.
-        if (frame->m_layout == 11 || frame->m_layout == 12) {
-            EXPECT_TRUE(frame->m_layout == 11 ? qobject_cast<morder *>(frame->m_pane1) != nullptr
-                                              : qobject_cast<mcertif *>(frame->m_pane1) != nullptr);
-            closeScreens();
-            continue;
-        }
+        if (frame->m_layout == 11)
+            EXPECT_TRUE(qobject_cast<morder *>(frame->m_pane1));
+        if (frame->m_layout == 12)
+            EXPECT_TRUE(qobject_cast<mcertif *>(frame->m_pane1));
         GridFormPane *p = grid(frame);
         ASSERT_TRUE(p && p->m_recordset);
         EXPECT_EQ(p->m_recordset->RecordCount(), 0);
