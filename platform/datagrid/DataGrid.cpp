@@ -194,6 +194,9 @@ void DataGrid::ReBind()
 void DataGrid::bind(std::shared_ptr<ado::Recordset> recordset)
 {
     m_syncing = true;
+    // An open cell editor goes with the rows it was opened on (the view releases it without a
+    // close), so its edit ends here.
+    m_editCol = -1;
     m_model->setRecordset(std::move(recordset));
     m_selStartCol = m_selEndCol = m_selAnchor = -1;
     m_col = 0;

@@ -319,6 +319,21 @@ TEST_F(GridOnDatabase, AnOwnerThatRequeriesWhileAnEditEndsKeepsTheGridWhole)
     EXPECT_EQ(scalar(QStringLiteral("select name from goods where id = 2")), "Kiwi");
 }
 
+// A reload while a cell editor is open (Tab opened the next cell, then the toolbar's save
+// reloaded the rows): the editor goes with the old rows, and the row no longer shows as edited.
+TEST_F(GridOnDatabase, ANewRecordsetEndsTheOpenCellEditor)
+{
+    bind(QStringLiteral("select id, name from goods order by id"));
+    clickCell(1, 1);
+    grid.setFocus();
+    type(QStringLiteral("K"));
+    ASSERT_TRUE(grid.EditActive());
+    control.Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(grid.EditActive());
+    EXPECT_EQ(grid.model()->index(1, 1).data().toString(), scalar(QStringLiteral("select name from goods where id = 2")));
+}
+
 TEST_F(GridOnDatabase, ARefusedWriteIsReportedAndTheCellRestoredByCancelUpdate)
 {
     bind(QStringLiteral("select id, name from goods order by id"));
