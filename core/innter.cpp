@@ -11,6 +11,7 @@
 #include "UiBusyGuard.h"
 
 #include "ado/ConnectionString.h"
+#include "ado/FreeTdsLogin.h"
 #include "registry/Registry.h"
 #include "shell/Shell.h"
 
@@ -305,8 +306,8 @@ void innter::OnDropdownUser()
 
 QStringList NetworkSqlServers()
 {
-    // The embedded server is this computer's; network servers come with a remote provider.
-    return {};
+    // The embedded server is this computer's; the remote ones are those FreeTDS is set up for.
+    return ado::freeTdsConfiguredServers();
 }
 
 void innter::EnumSqlServers()

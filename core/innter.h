@@ -107,6 +107,5 @@ private:
     QPushButton *m_enumServers = nullptr;
 };
 
-// The SQL servers the network offers, by domain: none while only the embedded server exists
-// (a remote provider adds its configured servers here).
+// The SQL servers the network offers: the sections with a host of the FreeTDS files.
 QStringList NetworkSqlServers();

@@ -3,7 +3,8 @@
 // statement's time that its translation takes; and the same rows opened as an ADO Recordset,
 // with its Sort and Filter, and the Recordset's memory against the raw data (MemoryCase.cpp);
 // and those rows bound to a DataGrid (DataGridCase.cpp); and a grid pane's show step over
-// them (PaneCase.cpp).
+// them (PaneCase.cpp); and with CORVANE_TEST_SQLSERVER the rows from a real SQL Server
+// through the remote provider against FreeTDS's bsqldb (RemoteCase.cpp).
 //
 // Usage: grid_load [rows]
 
@@ -11,6 +12,7 @@
 
 #include "DataGridCase.h"
 #include "PaneCase.h"
+#include "RemoteCase.h"
 #include "MemoryCase.h"
 
 #include "ado/Connection.h"
@@ -197,5 +199,6 @@ int main(int argc, char **argv)
                 100.0 * (parseUs + translateUs) / freshUs);
     runDataGridCase(rs);
     runPaneCase(kSelect);
+    runRemoteCase(rows, kSelect);
     return 0;
 }

@@ -53,11 +53,11 @@ void Connection::Open(const QString &connectionString, const QString &userId, co
     if (!cs.namesSqlServer())
         fail(Error::fromAdo(adErrProviderNotFound, cs.provider().isEmpty() ? cs.driver() : cs.provider()));
 
-    OpenRequest request;
-    request.server = cs.server().trimmed().toUpper();
-    request.database = cs.database();
-    request.user = userId.isEmpty() ? cs.user() : userId;
-    request.password = password.isEmpty() ? cs.password() : password;
+    OpenRequest request = openRequestOf(cs);
+    if (!userId.isEmpty())
+        request.user = userId;
+    if (!password.isEmpty())
+        request.password = password;
     try {
         std::shared_ptr<Provider> provider = providerForServer(request.server);
         std::unique_ptr<ProviderSession> session = provider->open(request);
@@ -104,6 +104,18 @@ BatchOutput Connection::run(const QString &batch, const QVector<Variant> &parame
         fail(Error(DB_E_NOCOMMAND, QStringLiteral("没有为命令对象设置命令。"), 0, QStringLiteral("ADODB")));
     try {
         return m_session->execute(batch, parameters);
+    } catch (const Error &e) {
+        fail(e);
+    }
+}
+
+bool Connection::describeColumns(const QString &text, QVector<ColumnMeta> *columns)
+{
+    auto guard = lock();
+    if (!m_session)
+        fail(Error::fromAdo(adErrObjectClosed));
+    try {
+        return m_session->describeColumns(text, columns);
     } catch (const Error &e) {
         fail(e);
     }

@@ -70,6 +70,10 @@ public:
     // adErrObjectClosed when the connection is not open.
     BatchOutput run(const QString &batch, const QVector<Variant> &parameters = {});
 
+    // The base tables, base columns and keys of a text's first result set when the provider
+    // did not give them with the rows (see ProviderSession::describeColumns).
+    bool describeColumns(const QString &text, QVector<ColumnMeta> *columns);
+
 private:
     Connection() = default;
     [[noreturn]] void fail(const Error &e);

@@ -1,5 +1,7 @@
 #include "ado/ConnectionString.h"
 
+#include "ado/Provider.h"
+
 namespace ado {
 
 namespace {
@@ -172,6 +174,22 @@ bool ConnectionString::namesSqlServer() const
     return d == u"sql server" || d.startsWith(QLatin1String("sql native client"))
         || d.startsWith(QLatin1String("sql server native client"))
         || (d.startsWith(QLatin1String("odbc driver ")) && d.endsWith(QLatin1String(" for sql server")));
+}
+
+OpenRequest openRequestOf(const ConnectionString &cs)
+{
+    OpenRequest request;
+    request.server = cs.server().trimmed().toUpper();
+    request.database = cs.database();
+    request.user = cs.user();
+    request.password = cs.password();
+    for (const char *key : {"timeout", "connection timeout", "connect timeout"}) // the last counts
+        if (cs.contains(QLatin1String(key)))
+            request.connectTimeout = cs.value(QLatin1String(key));
+    for (const char *key : {"encrypt", "use encryption for data"})
+        if (cs.contains(QLatin1String(key)))
+            request.encrypt = cs.value(QLatin1String(key));
+    return request;
 }
 
 QString quoteConnectionValue(const QString &value)

@@ -1,6 +1,8 @@
 #include "ado/EmbeddedProvider.h"
 
 #include "ado/Error.h"
+#include "ado/FreeTdsLogin.h"
+#include "ado/FreeTdsProvider.h"
 #include "shell/Shell.h"
 #include "sqlserver/SqlServer.h"
 
@@ -201,37 +203,7 @@ void valueOf(const Variant &v, sqlserver::Value *value, sqlserver::TypeInfo *typ
 
 Error errorOf(const sqlserver::SqlError &e)
 {
-    unsigned int hr = DB_E_ERRORSINCOMMAND;
-    QString state = QStringLiteral("42000");
-    switch (e.number()) {
-    case 208:
-    case 3701:
-        hr = DB_E_NOTABLE;
-        state = QStringLiteral("42S02");
-        break;
-    case 515:
-    case 547:
-    case 2601:
-    case 2627:
-        hr = DB_E_INTEGRITYVIOLATION;
-        state = QStringLiteral("23000");
-        break;
-    case 8152:
-        hr = DB_E_DATAOVERFLOW;
-        state = QStringLiteral("22001");
-        break;
-    case 18456:
-        hr = DB_SEC_E_AUTH_FAILED;
-        state = QStringLiteral("28000");
-        break;
-    case 4060:
-        hr = E_FAIL_HR;
-        state = QStringLiteral("42000");
-        break;
-    default:
-        break;
-    }
-    return Error(hr, e.message(), e.number(), kSource, state);
+    return Error::fromServer(e.number(), e.message(), kSource);
 }
 
 namespace {
@@ -247,8 +219,7 @@ public:
     BatchOutput execute(const QString &batch, const QVector<Variant> &parameters) override
     {
         if (!m_session->isOpen())
-            throw Error(E_FAIL_HR, QStringLiteral("[DBNETLIB][ConnectionWrite (send()).]一般性网络错误。请检查网络文档。"),
-                        11, kSource, QStringLiteral("08S01"));
+            throw brokenConnectionError();
         sqlserver::BatchResult result;
         try {
             if (parameters.isEmpty()) {
@@ -329,10 +300,8 @@ std::shared_ptr<Provider> providerForServer(const QString &serverName)
         static const std::shared_ptr<Provider> embedded = std::make_shared<EmbeddedProvider>();
         return embedded;
     }
-    // No remote provider yet: the name is answered as SQL Server's client answers a server
-    // that cannot be reached.
-    throw Error(E_FAIL_HR, QStringLiteral("[DBNETLIB][ConnectionOpen (Connect()).]SQL Server 不存在或访问被拒绝。"),
-                17, kSource, QStringLiteral("08001"));
+    static const std::shared_ptr<Provider> remote = std::make_shared<FreeTdsProvider>();
+    return remote;
 }
 
 } // namespace ado

@@ -3,9 +3,9 @@
 namespace ado {
 
 Error::Error(unsigned int hresult, QString description, int nativeError, QString source,
-             QString sqlState)
+             QString sqlState, int severity, int state)
     : m_hresult(hresult), m_native(nativeError), m_description(std::move(description)),
-      m_source(std::move(source)), m_sqlState(std::move(sqlState))
+      m_source(std::move(source)), m_sqlState(std::move(sqlState)), m_severity(severity), m_state(state)
 {
     m_utf8 = (errorMessage() + QStringLiteral(": ") + m_description).toUtf8();
 }
@@ -38,6 +38,40 @@ Error Error::fromAdo(ErrorValue value, const QString &detail)
     if (!detail.isEmpty())
         text += QStringLiteral(" (") + detail + u')';
     return Error(0x800A0000u + unsigned(value), text, 0, QStringLiteral("ADODB"));
+}
+
+Error Error::fromServer(int number, const QString &text, const QString &source, int severity, int state)
+{
+    unsigned int hr = DB_E_ERRORSINCOMMAND;
+    QString sqlState = QStringLiteral("42000");
+    switch (number) {
+    case 208:
+    case 3701:
+        hr = DB_E_NOTABLE;
+        sqlState = QStringLiteral("42S02");
+        break;
+    case 515:
+    case 547:
+    case 2601:
+    case 2627:
+        hr = DB_E_INTEGRITYVIOLATION;
+        sqlState = QStringLiteral("23000");
+        break;
+    case 8152:
+        hr = DB_E_DATAOVERFLOW;
+        sqlState = QStringLiteral("22001");
+        break;
+    case 18456:
+        hr = DB_SEC_E_AUTH_FAILED;
+        sqlState = QStringLiteral("28000");
+        break;
+    case 4060:
+        hr = E_FAIL_HR;
+        break;
+    default:
+        break;
+    }
+    return Error(hr, text, number, source, sqlState, severity, state);
 }
 
 QString Error::errorMessage() const

@@ -21,6 +21,7 @@ enum : unsigned int {
     DB_E_CONCURRENCYVIOLATION = 0x80040E38u,  // the row was changed since it was read
     DB_SEC_E_AUTH_FAILED = 0x80040E4Du,       // login failed
     DB_E_DATAOVERFLOW = 0x80040E57u,          // string or binary data would be truncated
+    DB_E_ABORTLIMITREACHED = 0x80040E31u,     // the statement ran out of time
 };
 
 // ADO's own ErrorValueEnum (HRESULT 0x800A0000 + value).
@@ -44,7 +45,14 @@ class Error : public std::exception
 {
 public:
     Error(unsigned int hresult, QString description, int nativeError = 0,
-          QString source = QString(), QString sqlState = QString());
+          QString source = QString(), QString sqlState = QString(), int severity = 0, int state = 0);
+
+    // An error of SQL Server by its number, with the HRESULT and SQLSTATE SQL Server's OLE DB
+    // provider gives it: a missing object (208, 3701), an integrity violation (515, 547, 2601,
+    // 2627), truncation (8152), a failed login (18456), a database that cannot be opened
+    // (4060), any other a failed statement.
+    static Error fromServer(int number, const QString &text, const QString &source, int severity = 0,
+                            int state = 0);
 
     // An error of ADO itself (HRESULT 0x800A0000 + value) with its text.
     static Error fromAdo(ErrorValue value, const QString &detail = QString());
@@ -54,6 +62,8 @@ public:
     const QString &description() const { return m_description; }
     const QString &source() const { return m_source; }
     const QString &sqlState() const { return m_sqlState; }
+    int severity() const { return m_severity; } // the server's severity (class), 0 when unknown
+    int state() const { return m_state; }       // the server's state number
 
     // The text a COM error object's ErrorMessage() gives for the HRESULT: "IDispatch error #n"
     // for interface errors (n = code - 0x80040200), the system's text for the others.
@@ -67,6 +77,8 @@ private:
     QString m_description;
     QString m_source;
     QString m_sqlState;
+    int m_severity = 0;
+    int m_state = 0;
     QByteArray m_utf8;
 };
 

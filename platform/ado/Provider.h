@@ -4,8 +4,8 @@
 // base table, base column and key membership. Errors come as ado::Error with the server's
 // number and message.
 //
-// The first provider is the embedded server (EmbeddedProvider.h); a remote provider comes
-// later.
+// The embedded server has its provider (EmbeddedProvider.h); any other server is reached
+// through FreeTDS (FreeTdsProvider.h).
 
 #include "ado/RowStore.h"
 #include "ado/Variant.h"
@@ -32,6 +32,9 @@ struct ColumnMeta
     QString baseSchema;
     QString baseColumn;
     bool isKey = false;
+    // The provider did not say where the column comes from: ProviderSession::describeColumns
+    // tells at the first edit.
+    bool baseUnknown = false;
 };
 
 struct ResultData
@@ -53,7 +56,13 @@ struct OpenRequest
     QString database; // "" = the login's default database
     QString user;     // "" = the integrated login
     QString password;
+    QString connectTimeout; // seconds as written ("" = the provider's default)
+    QString encrypt;        // as written
 };
+
+class ConnectionString;
+// The request a connection string makes (the server in upper case, as the program names it).
+OpenRequest openRequestOf(const ConnectionString &cs);
 
 class ProviderSession
 {
@@ -64,6 +73,15 @@ public:
     virtual QString currentDatabase() const = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
+    // Where the columns of a text's first result set come from (base table, base column, key),
+    // for a provider whose results do not say: fills the columns and returns true, or false
+    // when the results said it already. Throws Error.
+    virtual bool describeColumns(const QString &text, QVector<ColumnMeta> *columns)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(columns);
+        return false;
+    }
 };
 
 class Provider
@@ -77,8 +95,7 @@ public:
 };
 
 // The provider for a server name: the embedded server when the name counts as this computer
-// (in upper case it begins with this computer's name); for any other name it throws SQL
-// Server's "server does not exist or access denied" error.
+// (in upper case it begins with this computer's name); FreeTDS for any other name.
 std::shared_ptr<Provider> providerForServer(const QString &serverName);
 
 // True when the server name counts as this computer.

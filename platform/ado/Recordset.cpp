@@ -593,10 +593,25 @@ Variant Recordset::originalOf(int row, int field) const
     return cell(row, field);
 }
 
+void Recordset::describeColumns()
+{
+    const bool unknown = std::any_of(m_columns.cbegin(), m_columns.cend(),
+                                     [](const ColumnMeta &c) { return c.baseUnknown; });
+    if (!unknown || !m_connection)
+        return;
+    m_connection->describeColumns(m_source, &m_columns);
+    for (ColumnMeta &c : m_columns)
+        c.baseUnknown = false;
+    // The server named the keys: a table without one in the result is not guessed at by
+    // its other columns.
+    m_keyRequired = true;
+}
+
 void Recordset::setFieldValue(int field, const Variant &value)
 {
     requireUpdatable();
     requireCurrent();
+    describeColumns();
     const ColumnMeta &meta = m_columns[field];
     if (meta.baseTable.isEmpty() || meta.identity)
         throw Error::fromAdo(adErrFeatureNotAvailable, meta.name);
@@ -623,6 +638,7 @@ void Recordset::setFieldValue(int field, const Variant &value)
 void Recordset::AddNew()
 {
     requireUpdatable();
+    describeColumns();
     leaveRecord();
     Row r;
     r.values.resize(m_columns.size());
@@ -704,6 +720,7 @@ void Recordset::CancelUpdate()
 void Recordset::Delete(AffectEnum affect)
 {
     requireUpdatable();
+    describeColumns();
     QVector<int> rows;
     if (affect == adAffectCurrent) {
         requireCurrent();
@@ -843,6 +860,8 @@ void Recordset::writeRow(int rowIndex)
             if (m_columns[c].isKey)
                 used.append(c);
         *keyed = !used.isEmpty();
+        if (!*keyed && m_keyRequired)
+            throw ambiguousRowError();
         if (!*keyed)
             for (int c : g.columns)
                 if (comparable(m_columns[c]))
@@ -874,7 +893,14 @@ void Recordset::writeRow(int rowIndex)
         if (n > 1)
             throw ambiguousRowError();
     };
-    auto affected = [](const BatchOutput &out) { return out.rowCounts.isEmpty() ? -1 : out.rowCounts.first(); };
+    // The statement's own count, read in its batch: the counts of what its triggers did come
+    // with the rows affected too.
+    const QString countQuery = QStringLiteral("; SELECT @@ROWCOUNT");
+    auto affected = [](const BatchOutput &out) {
+        if (!out.results.isEmpty() && !out.results.last().rows.isEmpty())
+            return out.results.last().rows.value(0, 0).toInt64();
+        return out.rowCounts.isEmpty() ? qint64(-1) : out.rowCounts.first();
+    };
 
     auto guard = m_connection->lock();
     if (r.status & adRecDeleted) {
@@ -887,7 +913,7 @@ void Recordset::writeRow(int rowIndex)
         if (!keyed)
             checkSingle(g, where, params);
         const BatchOutput out = m_connection->run(
-            QStringLiteral("DELETE FROM ") + g.qualifiedName + QStringLiteral(" WHERE ") + where, params);
+            QStringLiteral("DELETE FROM ") + g.qualifiedName + QStringLiteral(" WHERE ") + where + countQuery, params);
         if (affected(out) == 0)
             throw concurrencyError();
         r.gone = true;
@@ -915,7 +941,7 @@ void Recordset::writeRow(int rowIndex)
                                    : QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (")
                                          + marks.join(u',') + u')');
             if (identityColumn >= 0)
-                sql += QStringLiteral("; SELECT @@IDENTITY");
+                sql += QStringLiteral("; SELECT SCOPE_IDENTITY()"); // not a trigger's insert elsewhere
             const BatchOutput out = m_connection->run(sql, params);
             if (identityColumn >= 0 && !out.results.isEmpty() && !out.results[0].rows.isEmpty()) {
                 Variant id;
@@ -949,7 +975,7 @@ void Recordset::writeRow(int rowIndex)
             checkSingle(g, where, whereParams);
         const BatchOutput out = m_connection->run(QStringLiteral("UPDATE ") + g.qualifiedName
                                                       + QStringLiteral(" SET ") + sets.join(u',')
-                                                      + QStringLiteral(" WHERE ") + where,
+                                                      + QStringLiteral(" WHERE ") + where + countQuery,
                                                   params + whereParams);
         if (affected(out) == 0)
             throw concurrencyError();
@@ -984,6 +1010,8 @@ void Recordset::resyncRow(int rowIndex, ResyncEnum mode)
                 if (!orig.isNullOrEmpty())
                     params.append(orig);
             }
+        if (!keyed && m_keyRequired)
+            throw ambiguousRowError();
         if (!keyed)
             for (int c : g.columns)
                 if (comparable(m_columns[c])) {
@@ -1032,6 +1060,7 @@ void Recordset::Resync(AffectEnum affect, ResyncEnum resyncValues)
     }
     if (!m_connection)
         throw Error::fromAdo(adErrObjectClosed);
+    describeColumns();
     m_editMode = adEditNone;
     m_editRow = -1;
     auto guard = m_connection->lock();
@@ -1077,6 +1106,10 @@ std::shared_ptr<Recordset> Recordset::NextRecordset(qint64 *recordsAffected)
     BatchOutput rest;
     rest.results = m_pending->results;
     m_pending.reset();
+    // Only the first result set of a text can be described: the others stay read only.
+    for (ResultData &r : rest.results)
+        for (ColumnMeta &c : r.columns)
+            c.baseUnknown = false;
     return fromBatch(m_connection, m_source, std::move(rest), m_lockType);
 }
 

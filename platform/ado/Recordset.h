@@ -188,6 +188,7 @@ private:
     void requireOpen() const;
     void requireCurrent() const;
     void requireUpdatable() const;
+    void describeColumns(); // the base tables and keys, when the provider gives them apart
     bool hasCurrent() const;
     int currentIndex() const { return m_view[m_pos]; }
     qint64 rowTotal() const { return m_store.rowCount(); }
@@ -225,6 +226,7 @@ private:
     QString m_filterText;
     Criteria m_filter;
     std::shared_ptr<Pending> m_pending;
+    bool m_keyRequired = false; // rows are found by their keys only
 };
 
 } // namespace ado

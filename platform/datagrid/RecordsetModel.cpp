@@ -249,7 +249,8 @@ bool RecordsetModel::fieldEditable(int column) const
     if (f < 0 || m_rs->LockType() == ado::adLockReadOnly)
         return false;
     const ado::ColumnMeta &meta = m_rs->columns().at(f);
-    return !meta.baseTable.isEmpty() && !meta.identity && !ado::isBinaryType(meta.type);
+    // A remote server tells the base tables at the first edit (baseUnknown until then).
+    return (!meta.baseTable.isEmpty() || meta.baseUnknown) && !meta.identity && !ado::isBinaryType(meta.type);
 }
 
 Qt::ItemFlags RecordsetModel::flags(const QModelIndex &index) const

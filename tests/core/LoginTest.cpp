@@ -28,6 +28,8 @@
 #include "ado/Recordset.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +286,23 @@ TEST_F(Login, EnterMovesOnAndPressesOnlyTheLoginButtonF12NeedsCtrl)
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), int(QDialog::Rejected));
     EXPECT_TRUE(m_owner.commands.isEmpty());
+}
+
+TEST_F(Login, CtrlF12ListsTheServersFreeTdsIsSetUpFor)
+{
+    // The user's own FreeTDS file (the home folder of the tests is a private one); Debian's
+    // examples of the system's file are left out.
+    const QString path = QDir::homePath() + QStringLiteral("/.freetds.conf");
+    QFile conf(path);
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[Zentrale]\n\thost = 10.1.2.3\n[egServer73]\n\thost = x\n[Lager]\n\thost = lager\n");
+    conf.close();
+    innter *d = dialog();
+    QTest::keyClick(d->passwordEdit(), Qt::Key_F12, Qt::ControlModifier);
+    QFile::remove(path);
+    EXPECT_EQ(items(d->serverBox()).mid(0, 2), (QStringList{"Zentrale", "Lager"}));
+    EXPECT_FALSE(items(d->serverBox()).contains(QStringLiteral("egServer73")));
+    EXPECT_EQ(d->serverBox()->currentText(), QStringLiteral("Zentrale"));
 }
 
 TEST_F(Login, TheUserListIsReadAgainWhenItOpens)

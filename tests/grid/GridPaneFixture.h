@@ -37,6 +37,11 @@
 #include <array>
 #include <memory>
 
+// The delivered folder whose workbooks the first run imports.
+#ifndef GRID_FIXTURE_APPDIR
+#define GRID_FIXTURE_APPDIR "appdir"
+#endif
+
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
@@ -178,7 +183,7 @@ private:
                 loginDir.path() + QStringLiteral("/inifo/cliuseinfo.ini"),
                 QStringLiteral("[system]\r\ninitpwd=583921\r\ntemppwd=pxqmvt\r\n"));
             for (const char *name : {"Contrast.XLS", "menue.xls"})
-                QFile::copy(testsupport::sourceDir() + QStringLiteral("/appdir/")
+                QFile::copy(testsupport::sourceDir() + QStringLiteral("/" GRID_FIXTURE_APPDIR "/")
                                 + QLatin1String(name),
                             loginDir.path() + u'/' + QLatin1String(name));
             SetMessageBoxHook([](const QString &text) { loginMessages() << text; });

@@ -1,5 +1,9 @@
 // sqltest: runs corpus files of T-SQL batches with their expected outcomes against a fresh
-// embedded server.
+// embedded server, or with --connect STRING against a real SQL Server through the ADO layer
+// (the remote provider), each file in a scratch database with the Chinese collation that is
+// made and dropped again:
+//
+//   sqltest [--connect "Provider=SQLOLEDB;Data Source=HOST,1433;User ID=..;Password=.."] FILE.test...
 //
 //   statement ok            the batch (up to a blank line) must succeed
 //   statement error N       the batch must fail with error number N
@@ -18,7 +22,11 @@
 
 #include "sqlserver/SqlServer.h"
 
+#include "ado/Connection.h"
+#include "ado/ConnectionString.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -149,14 +157,206 @@ QList<Record> parseFile(const QStringList &lines, QString *problem)
     return out;
 }
 
+// What a batch did: its error, or the rows of its result sets as text.
+struct Outcome
+{
+    bool threw = false;
+    int number = 0;
+    QString message;
+    QStringList rows;
+};
+
+// The sessions a file runs on.
+class Target
+{
+public:
+    virtual ~Target() = default;
+    virtual Outcome execute(const QString &batch) = 0;
+    // Switches to the session `name`, opened as the integrated login when it is new.
+    virtual void use(const QString &name) = 0;
+    // Opens the session `name` as a login; 0, or the server's error number with its message.
+    virtual int openAs(const QString &name, const QString &login, const QString &password, QString *message) = 0;
+    virtual bool has(const QString &name) const = 0;
+};
+
+class EmbeddedTarget : public Target
+{
+public:
+    EmbeddedTarget()
+    {
+        m_server = Server::open(m_dir.path() + QStringLiteral("/data"));
+        use(QStringLiteral("default"));
+    }
+    Outcome execute(const QString &batch) override
+    {
+        Outcome o;
+        try {
+            const BatchResult result = m_current->execute(batch);
+            for (const ResultSet &rs : result.resultSets)
+                for (const QVector<Value> &row : rs.rows) {
+                    QStringList cells;
+                    for (int c = 0; c < row.size(); ++c)
+                        cells << cellText(row[c], rs.columns.value(c).type);
+                    o.rows << cells.join(u'\t');
+                }
+        } catch (const SqlError &e) {
+            o.threw = true;
+            o.number = e.number();
+            o.message = e.message();
+        } catch (const std::exception &e) {
+            o.threw = true;
+            o.number = -1;
+            o.message = QString::fromUtf8(e.what());
+        }
+        return o;
+    }
+    void use(const QString &name) override
+    {
+        auto &s = m_sessions[name];
+        if (!s)
+            s = m_server->connect(QString(), QString());
+        m_current = s.get();
+    }
+    int openAs(const QString &name, const QString &login, const QString &password, QString *message) override
+    {
+        try {
+            m_sessions[name] = m_server->connect(login, password);
+            m_current = m_sessions[name].get();
+            return 0;
+        } catch (const SqlError &e) {
+            *message = e.message();
+            return e.number();
+        }
+    }
+    bool has(const QString &name) const override
+    {
+        auto it = m_sessions.find(name);
+        return it != m_sessions.end() && it->second;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<Server> m_server;
+    std::map<QString, std::unique_ptr<Session>> m_sessions;
+    Session *m_current = nullptr;
+};
+
+// The same cells from ADO's values.
+QString variantText(const ado::Variant &v)
+{
+    if (v.isNullOrEmpty())
+        return QStringLiteral("NULL");
+    const ado::Variant::Data &d = v.data();
+    if (auto *i = std::get_if<qint64>(&d))
+        return QString::number(*i);
+    if (auto *x = std::get_if<ado::Decimal>(&d))
+        return x->toString();
+    if (auto *f = std::get_if<double>(&d))
+        return shortestDouble(*f);
+    if (auto *t = std::get_if<ado::Timestamp>(&d))
+        return t->date.toString(QStringLiteral("yyyy-MM-dd ")) + QTime::fromMSecsSinceStartOfDay(t->msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
+    if (auto *s = std::get_if<QString>(&d))
+        return s->isEmpty() ? QStringLiteral("(empty)") : *s;
+    if (auto *b = std::get_if<QByteArray>(&d))
+        return QStringLiteral("0x") + QString::fromLatin1(b->toHex().toUpper());
+    return QString();
+}
+
+class ServerTarget : public Target
+{
+public:
+    explicit ServerTarget(const QString &connectionString) : m_base(connectionString.trimmed())
+    {
+        if (!m_base.endsWith(u';'))
+            m_base += u';';
+        m_database = QStringLiteral("sqltest_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_master = ado::Connection::create();
+        m_master->Open(m_base + QStringLiteral("Initial Catalog=master"));
+        m_master->Execute(QStringLiteral("CREATE DATABASE [") + m_database + QStringLiteral("] COLLATE Chinese_PRC_CI_AS"));
+        use(QStringLiteral("default"));
+    }
+    ~ServerTarget() override
+    {
+        m_sessions.clear(); // closes them
+        try {
+            m_master->Execute(QStringLiteral("ALTER DATABASE [") + m_database
+                              + QStringLiteral("] SET SINGLE_USER WITH ROLLBACK IMMEDIATE; DROP DATABASE [") + m_database + u']');
+        } catch (const ado::Error &e) {
+            std::fprintf(stderr, "sqltest: %s\n", e.what());
+        }
+    }
+    Outcome execute(const QString &batch) override
+    {
+        Outcome o;
+        try {
+            const ado::BatchOutput out = m_current->run(batch);
+            for (const ado::ResultData &rs : out.results)
+                for (qint64 r = 0; r < rs.rows.rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < rs.rows.columnCount(); ++c)
+                        cells << variantText(rs.rows.value(r, c));
+                    o.rows << cells.join(u'\t');
+                }
+        } catch (const ado::Error &e) {
+            o.threw = true;
+            o.number = e.nativeError();
+            o.message = e.description();
+        }
+        return o;
+    }
+    void use(const QString &name) override
+    {
+        auto &c = m_sessions[name];
+        if (!c) {
+            c = ado::Connection::create();
+            c->Open(database());
+        }
+        m_current = c.get();
+    }
+    int openAs(const QString &name, const QString &login, const QString &password, QString *message) override
+    {
+        auto c = ado::Connection::create();
+        try {
+            // The last of a key counts: the login's values take the place of the string's.
+            c->Open(database() + QStringLiteral(";User ID=") + ado::quoteConnectionValue(login)
+                    + QStringLiteral(";Password=") + ado::quoteConnectionValue(password));
+        } catch (const ado::Error &e) {
+            *message = e.description();
+            return e.nativeError();
+        }
+        m_sessions[name] = c;
+        m_current = c.get();
+        return 0;
+    }
+    bool has(const QString &name) const override
+    {
+        auto it = m_sessions.find(name);
+        return it != m_sessions.end() && it->second;
+    }
+
+private:
+    QString database() const { return m_base + QStringLiteral("Initial Catalog=") + m_database; }
+
+    QString m_base;
+    QString m_database;
+    std::shared_ptr<ado::Connection> m_master;
+    std::map<QString, std::shared_ptr<ado::Connection>> m_sessions;
+    ado::Connection *m_current = nullptr;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    QString connect;
+    if (args.size() >= 2 && args.first() == QLatin1String("--connect")) {
+        connect = args[1];
+        args = args.mid(2);
+    }
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: sqltest FILE.test...\n");
+        std::fprintf(stderr, "usage: sqltest [--connect CONNECTION-STRING] FILE.test...\n");
         return 2;
     }
     int passed = 0, failed = 0;
@@ -177,93 +377,68 @@ int main(int argc, char **argv)
             ++failed;
             continue;
         }
-        QTemporaryDir dir;
-        std::shared_ptr<Server> server = Server::open(dir.path() + QStringLiteral("/data"));
-        std::map<QString, std::unique_ptr<Session>> sessions;
-        sessions[QStringLiteral("default")] = server->connect(QString(), QString());
-        Session *current = sessions[QStringLiteral("default")].get();
+        std::unique_ptr<Target> target;
+        try {
+            if (connect.isEmpty())
+                target = std::make_unique<EmbeddedTarget>();
+            else
+                target = std::make_unique<ServerTarget>(connect);
+        } catch (const ado::Error &e) {
+            out << path << ": " << e.what() << "\n";
+            ++failed;
+            continue;
+        }
         const QString name = QFileInfo(path).fileName();
         for (const Record &r : records) {
             const QString where = QStringLiteral("%1:%2").arg(name).arg(r.line);
             if (r.kind == Record::Connect && r.asLogin) {
                 // a connection as a login: must open, or must fail with the error given
-                if (r.errorNumber == 0 && sessions[r.name]) {
-                    current = sessions[r.name].get();
+                if (r.errorNumber == 0 && target->has(r.name)) {
+                    target->use(r.name);
                     continue;
                 }
-                try {
-                    std::unique_ptr<Session> s = server->connect(r.login, r.password);
-                    if (r.errorNumber != 0) {
-                        out << where << ": expected connection error " << r.errorNumber << ", it opened\n";
-                        ++failed;
-                        continue;
-                    }
-                    sessions[r.name] = std::move(s);
-                    current = sessions[r.name].get();
+                QString message;
+                const int number = target->openAs(r.name, r.login, r.password, &message);
+                if (number == 0 && r.errorNumber != 0) {
+                    out << where << ": expected connection error " << r.errorNumber << ", it opened\n";
+                    ++failed;
+                } else if (number != r.errorNumber) {
+                    out << where << ": connection failed with " << number << ": " << message << "\n";
+                    ++failed;
+                } else {
                     ++passed;
-                } catch (const SqlError &e) {
-                    if (e.number() == r.errorNumber) {
-                        ++passed;
-                    } else {
-                        out << where << ": connection failed with " << e.number() << ": " << e.message() << "\n";
-                        ++failed;
-                    }
                 }
                 continue;
             }
             if (r.kind == Record::Connect) {
-                auto &s = sessions[r.name];
-                if (!s)
-                    s = server->connect(QString(), QString());
-                current = s.get();
+                target->use(r.name);
                 continue;
             }
-            BatchResult result;
-            bool threw = false;
-            int number = 0;
-            QString message;
-            try {
-                result = current->execute(QString(r.batch).replace(QLatin1String("%source%"), QDir::currentPath()));
-            } catch (const SqlError &e) {
-                threw = true;
-                number = e.number();
-                message = e.message();
-            } catch (const std::exception &e) {
-                threw = true;
-                number = -1;
-                message = QString::fromUtf8(e.what());
-            }
+            const Outcome o = target->execute(QString(r.batch).replace(QLatin1String("%source%"), QDir::currentPath()));
             if (r.kind == Record::Ok) {
-                if (threw) {
-                    out << where << ": expected success, got error " << number << ": " << message << "\n";
+                if (o.threw) {
+                    out << where << ": expected success, got error " << o.number << ": " << o.message << "\n";
                     ++failed;
                 } else {
                     ++passed;
                 }
             } else if (r.kind == Record::Error) {
-                if (!threw) {
+                if (!o.threw) {
                     out << where << ": expected error " << r.errorNumber << ", the batch succeeded\n";
                     ++failed;
-                } else if (number != r.errorNumber) {
-                    out << where << ": expected error " << r.errorNumber << ", got " << number << ": " << message << "\n";
+                } else if (o.number != r.errorNumber) {
+                    out << where << ": expected error " << r.errorNumber << ", got " << o.number << ": " << o.message << "\n";
                     ++failed;
                 } else {
                     ++passed;
                 }
             } else {
-                if (threw) {
-                    out << where << ": expected rows, got error " << number << ": " << message << "\n";
+                if (o.threw) {
+                    out << where << ": expected rows, got error " << o.number << ": " << o.message << "\n";
                     ++failed;
                     continue;
                 }
-                QStringList actual;
-                for (const ResultSet &rs : result.resultSets)
-                    for (const QVector<Value> &row : rs.rows) {
-                        QStringList cells;
-                        for (int c = 0; c < row.size(); ++c)
-                            cells << cellText(row[c], rs.columns.value(c).type);
-                        actual << cells.join(u'\t');
-                    }
+                QStringList actual = o.rows;
                 QStringList expected = r.expected;
                 if (r.rowsort) {
                     actual.sort();
