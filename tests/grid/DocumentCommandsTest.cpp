@@ -8,7 +8,12 @@
 #include "IniFiles.h"
 #include "QuestionBox.h"
 
+#include "grid/insertdata.h"
+
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
+#include <optional>
 #include <QDateEdit>
 #include <QPlainTextEdit>
 
@@ -267,6 +272,34 @@ TEST_F(DocumentCommands, TheInsertEntry)
             m_frame.reset();
         }
     }
+}
+
+TEST_F(DocumentCommands, TheOrderInsertKeepsTheSupplierCodeAsOwnerValueZero)
+{
+    // 22 columns: the first is not used, the ones past the twentieth have no text.
+    QStringList columns;
+    for (int i = 0; i < 22; ++i)
+        columns << QStringLiteral("'c%1'").arg(i);
+    DocumentFormPane *p = openForm(11, QStringLiteral("[insert]\nvartext=select ")
+                                           + columns.join(u',') + u'\n');
+    ASSERT_TRUE(p);
+    p->m_headerTexts[0] = QStringLiteral("S1");
+    p->m_tableName = QStringLiteral("tabl");
+    std::optional<std::array<QString, 20>> seen;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<insertdata *>(QApplication::activeModalWidget())) {
+            seen = *d->m_ownerValues;
+            d->reject();
+        }
+    });
+    EXPECT_TRUE(p->onCommand(1155));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ((*seen)[0], QStringLiteral("S1"));
+    EXPECT_EQ((*seen)[1], QStringLiteral("c1"));
+    EXPECT_EQ((*seen)[17], QStringLiteral("c17"));
+    EXPECT_EQ((*seen)[18], QStringLiteral("tabl"));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(DocumentCommands, DocumentMacrosPerForm)
