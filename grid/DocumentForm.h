@@ -69,6 +69,27 @@ public:
     static QDate HeaderDate(const ado::Variant &value);
 
     bool IsDocumentForm() const override { return true; }
+
+    // The grid pane's macros, then the document macros in their fixed order: %lin%, %doc%,
+    // %od%, %rd%, %not%, %sup%, %com%, %dotclik% (each form has its own subset). The values
+    // typed or picked on the paper go in by the value rule; %lin% and %dotclik% are settings
+    // and go in as written.
+    QString ExpandFormMacros(const QString &text) override;
+    // The same macros with every document value as it stands, for the texts that are not SQL:
+    // the print header, the template name, the report captions and footers.
+    QString ExpandPlainMacros(const QString &text);
+
+    // Print (1), preview (2) or export to a workbook (3) through a new report frame with the
+    // paper header in its page header. A preview stays open; the frame of a print or export
+    // is destroyed once it is done.
+    void PrintDocument(int mode);
+    void PreviewPrint() override { PrintDocument(2); }
+    // The grid pane's insert entry, with the document's first header text kept and the
+    // query's columns from the second on in the header texts; the dialog gets those texts.
+    void OpenInsertForm() override;
+
+    bool onCommand(int id) override;
+    void updateCommand(int id, CommandState &state) override;
     // [form] ctrlnull of the form settings file, with the form's own default.
     QString EmptyDocumentCondition() const override;
 
@@ -98,6 +119,24 @@ protected:
     virtual void OnComboDropDown(int id) {}
     // The date the picker had when its calendar last opened.
     QDate DateAtCalendarOpen(int id) const { return m_datesAtOpen.value(id); }
+
+    // One document macro with its value; a value goes in by the value rule.
+    struct DocumentMacro
+    {
+        const char *name;
+        QString value;
+        bool isValue;
+    };
+    // The form's document macros in the order they are expanded.
+    virtual QList<DocumentMacro> DocumentMacros() const = 0;
+    // The header lines, template and contact lines of the form's report put into the frame;
+    // false when nothing is to be built (reported already).
+    virtual bool FillReportHeader(Sreportfrm &frame) = 0;
+    virtual void BuildReport(Sreportfrm &frame, int mode) = 0;
+    // True when a failing or empty insert query is written to error.ini.
+    virtual bool LogsInsertFailure() const { return false; }
+    // The text of a date picker of the paper as year-month-day; empty without the picker.
+    QString PickerDate(int id) const;
 
     // What the form sets up on its paper at start.
     virtual void SetUpPaper() = 0;

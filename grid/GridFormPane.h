@@ -328,6 +328,8 @@ protected:
     void OnSize();
     // The user chose another tab.
     void OnTabClick(int index);
+    // Page n: m_pageNo, m_page, then FA_ARRANGE posted to the pane itself.
+    void SelectPage(int page);
 
 private:
     // The pane's macros over a step's text; false (text left unexpanded) when the current
@@ -335,7 +337,6 @@ private:
     bool ExpandStepText(const QString &text, QString *expanded);
     // Steps 2 to 13 of an action, under a busy state that the caller holds.
     bool RunActionSteps(const QString &word);
-    void SelectPage(int page);
     void SetUpTabStrip();
     void ApplyGridFonts();
     void LoadPopupCaptions();

@@ -9,6 +9,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "IniFiles.h"
+#include "InsertQuery.h"
 #include "insertdata.h"
 
 #include "ado/Error.h"
@@ -25,9 +26,11 @@ const QString kFormat = QStringLiteral("format");
 // The page of the pane's own insert settings, used when no vartext names the values.
 constexpr int kInsertPage = 27;
 
+} // namespace
+
 // The values of the first row of vartext's result, at most count of them; false when it
 // failed. No row leaves values empty and rowFound false.
-bool readFirstRow(const QString &sql, int count, QStringList *values, bool *rowFound)
+bool ReadInsertRow(const QString &sql, int count, QStringList *values, bool *rowFound)
 {
     auto lock = LockSharedConnection();
     bool ok = true;
@@ -47,7 +50,6 @@ bool readFirstRow(const QString &sql, int count, QStringList *values, bool *rowF
     return ok;
 }
 
-} // namespace
 
 void GridFormPane::OpenInsertForm()
 {
@@ -64,7 +66,7 @@ void GridFormPane::OpenInsertForm()
     constexpr int rowValues = INSERT_VALUE_COUNT - 2;
     QStringList values;
     bool rowFound = false;
-    if (!readFirstRow(sql, rowValues, &values, &rowFound)) {
+    if (!ReadInsertRow(sql, rowValues, &values, &rowFound)) {
         ReportSqlError(sql, QString(), DB_ERROR_RETRY);
         return;
     }

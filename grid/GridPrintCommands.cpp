@@ -11,6 +11,7 @@
 #include "IniFiles.h"
 #include "MessageBox.h"
 #include "Messages.h"
+#include "ReportInputs.h"
 #include "pagset.h"
 
 #include "panes/Sreportfrm.h"
@@ -27,6 +28,13 @@ const QString kReport = QStringLiteral("report");
 const QString kFormat = QStringLiteral("format");
 const QString kCrLf = QStringLiteral("\r\n");
 
+QString Lines(QString text)
+{
+    return text.replace(u',', kCrLf);
+}
+
+} // namespace
+
 QRect MainFrameRect()
 {
     if (QWidget *main = GridMainWindow())
@@ -34,12 +42,38 @@ QRect MainFrameRect()
     return QRect(0, 0, 1024, 720);
 }
 
-QString Lines(QString text)
+void FillReportInputs(GridFormPane &pane, Sreportfrm &frame,
+                      const std::function<QString(const QString &)> &expand)
 {
-    return text.replace(u',', kCrLf);
+    const QString ini = pane.FormIni();
+    const auto read = [&](const QString &section, const QString &key, const QString &def) {
+        return GetIniString(ini, section, key, def);
+    };
+    const auto expanded = [&](const QString &section, const QString &key, const QString &def) {
+        return expand(read(section, key, def));
+    };
+    frame.SetDataRecordset(pane.m_recordset);
+    frame.m_columns = &pane.m_columns;
+    frame.m_params[20] = read(kReport, QStringLiteral("Section2"),
+                              QStringLiteral("GroupHeaderSection2"));
+    frame.m_params[11] = expanded(kFormat, QStringLiteral("pacaip"), QString());
+    frame.m_params[6] = expanded(kFormat, QStringLiteral("pasort"), QString());
+    frame.m_params[12] = expanded(kFormat, QStringLiteral("grcaip"), QString());
+    frame.m_params[7] = expanded(kFormat, QStringLiteral("grsort"), QString());
+    frame.m_params[8] = expanded(kFormat, QStringLiteral("sosort"), QString());
+    frame.m_footers[0] = Lines(expanded(kReport, QStringLiteral("foot0"), QStringLiteral("复核")));
+    frame.m_footers[1] = Lines(expanded(kReport, QStringLiteral("foot1"), QString()));
+    frame.m_footers[2] = Lines(expanded(kReport, QStringLiteral("foot2"), QStringLiteral("制表")));
+    frame.m_params[1] =
+        FormulaLiteral(expanded(kReport, QStringLiteral("rpname"), QStringLiteral("草 稿")));
+    frame.m_fontNumber = IniNumber(read(kFormat, QStringLiteral("font"), QStringLiteral("5")));
+    frame.m_captionRows = IniNumber(read(kFormat, QStringLiteral("tr"), QStringLiteral("1")));
+    frame.m_params[10] = pane.m_sortDir;
+    const QString systemThou = GetIniString(QStringLiteral("cliuseinfo"), QStringLiteral("system"),
+                                            QStringLiteral("thou"), QString());
+    frame.m_thousands = read(kFormat, QStringLiteral("thou"), systemThou) == u"yes" ? 1 : 0;
+    frame.m_hbbs = read(kReport, QStringLiteral("hbbs"), QString());
 }
-
-} // namespace
 
 void GridFormPane::PreviewPrint()
 {
@@ -49,18 +83,9 @@ void GridFormPane::PreviewPrint()
 void GridFormPane::PrintGrid(int mode)
 {
     const QString ini = FormIni();
-    const auto read = [&](const QString &section, const QString &key, const QString &def) {
-        return GetIniString(ini, section, key, def);
-    };
-    const auto expanded = [&](const QString &section, const QString &key, const QString &def) {
-        return ExpandFormMacros(read(section, key, def));
-    };
     auto *frame = new Sreportfrm(MainFrameRect());
     m_reportFrame = frame;
-    frame->SetDataRecordset(m_recordset);
-    frame->m_columns = &m_columns;
-    frame->m_params[20] = read(kReport, QStringLiteral("Section2"),
-                               QStringLiteral("GroupHeaderSection2"));
+    FillReportInputs(*this, *frame, [this](const QString &text) { return ExpandFormMacros(text); });
     if (m_frame) {
         frame->m_params[2] = FormulaLiteral(m_frame->m_dateFrom);
         frame->m_params[3] = FormulaLiteral(m_frame->m_dateTo);
@@ -69,26 +94,10 @@ void GridFormPane::PrintGrid(int mode)
         for (int i = 2; i <= 4; ++i)
             frame->m_params[i] = FormulaLiteral(QString());
     }
-    QString subtitle = expanded(kFormat, QStringLiteral("curtabcaip"), QString());
+    QString subtitle =
+        ExpandFormMacros(GetIniString(ini, kFormat, QStringLiteral("curtabcaip"), QString()));
     subtitle.replace(u'，', kCrLf);
     frame->m_params[5] = Lines(subtitle);
-    frame->m_params[11] = expanded(kFormat, QStringLiteral("pacaip"), QString());
-    frame->m_params[6] = expanded(kFormat, QStringLiteral("pasort"), QString());
-    frame->m_params[12] = expanded(kFormat, QStringLiteral("grcaip"), QString());
-    frame->m_params[7] = expanded(kFormat, QStringLiteral("grsort"), QString());
-    frame->m_params[8] = expanded(kFormat, QStringLiteral("sosort"), QString());
-    frame->m_footers[0] = Lines(expanded(kReport, QStringLiteral("foot0"), QStringLiteral("复核")));
-    frame->m_footers[1] = Lines(expanded(kReport, QStringLiteral("foot1"), QString()));
-    frame->m_footers[2] = Lines(expanded(kReport, QStringLiteral("foot2"), QStringLiteral("制表")));
-    frame->m_params[1] =
-        FormulaLiteral(expanded(kReport, QStringLiteral("rpname"), QStringLiteral("草 稿")));
-    frame->m_fontNumber = IniNumber(read(kFormat, QStringLiteral("font"), QStringLiteral("5")));
-    frame->m_captionRows = IniNumber(read(kFormat, QStringLiteral("tr"), QStringLiteral("1")));
-    frame->m_params[10] = m_sortDir;
-    const QString systemThou = GetIniString(QStringLiteral("cliuseinfo"), QStringLiteral("system"),
-                                            QStringLiteral("thou"), QString());
-    frame->m_thousands = read(kFormat, QStringLiteral("thou"), systemThou) == u"yes" ? 1 : 0;
-    frame->m_hbbs = read(kReport, QStringLiteral("hbbs"), QString());
     frame->BuildGridReport(mode);
     if (mode == 2) {
         frame->showNormal();

@@ -72,7 +72,7 @@ bool mcertif::onCommand(int id)
         SelectVariantByQuery();
         return true;
     }
-    return GridFormPane::onCommand(id);
+    return DocumentFormPane::onCommand(id);
 }
 
 void mcertif::updateCommand(int id, CommandState &state)
@@ -82,5 +82,5 @@ void mcertif::updateCommand(int id, CommandState &state)
         state.enabled = true;
         return;
     }
-    GridFormPane::updateCommand(id, state);
+    DocumentFormPane::updateCommand(id, state);
 }

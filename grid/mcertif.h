@@ -58,6 +58,12 @@ public:
     void updateCommand(int id, CommandState &state) override;
 
 protected:
+    QList<DocumentMacro> DocumentMacros() const override;
+    // The template of [format] reportname, the date, order, supplier and number lines, and
+    // with report\receive.rpt the order's address, contact and mobile from ordreve.
+    bool FillReportHeader(Sreportfrm &frame) override;
+    void BuildReport(Sreportfrm &frame, int mode) override;
+    bool LogsInsertFailure() const override { return true; }
     void LoadFormHeader(const QString &listValue, bool clear) override;
     void OnCalendarClosed(int id) override;
     void OnComboDropDown(int id) override;

@@ -54,7 +54,13 @@ public:
     void OnOrderDateCloseUp();
     void OnDeliveryDateCloseUp();
 
+    bool onCommand(int id) override;
+
 protected:
+    QList<DocumentMacro> DocumentMacros() const override;
+    // The supplier's six lines, the order number, the order date and the terms.
+    bool FillReportHeader(Sreportfrm &frame) override;
+    void BuildReport(Sreportfrm &frame, int mode) override;
     void LoadFormHeader(const QString &listValue, bool clear) override;
     // The supplier's lines first, then the action listng.
     void OnListPicked(const QString &text) override;

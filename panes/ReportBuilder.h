@@ -38,6 +38,12 @@ public:
     // Steps 1 to 14 of the grid report: settings, template, data, page header, groups, sort
     // fields and the column layout. m_report holds the result; nothing is printed or shown.
     void BuildGridLayout();
+    // The same with the order's header on report\order.rpt, and with the stock document's
+    // header on m_templatePath (DocumentReport.cpp).
+    void BuildOrderLayout();
+    void BuildDocumentLayout();
+    void BuildOrderPageHeader();
+    void BuildDocumentPageHeader();
 
     // The build's steps, in the order BuildGridLayout runs them.
     void ReadReportLayout();
@@ -98,5 +104,7 @@ protected:
     // A rule from the left margin across the printable width at y.
     void AddRule(report::Section &section, int y);
     void AddVerticalRule(report::Section &section, int x, int top, int bottom);
+    // "合  计" in front of the report footer's totals of the order and document reports.
+    void AddTotalCaption(report::Section &footer);
 
 };

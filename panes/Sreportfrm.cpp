@@ -74,10 +74,25 @@ void Sreportfrm::ShowInViewer(bool cardPreview)
 
 bool Sreportfrm::BuildGridReport(int mode)
 {
+    return RunBuild(mode, &ReportBuilder::BuildGridLayout);
+}
+
+bool Sreportfrm::BuildOrderReport(int mode)
+{
+    return RunBuild(mode, &ReportBuilder::BuildOrderLayout);
+}
+
+bool Sreportfrm::BuildDocumentReport(int mode)
+{
+    return RunBuild(mode, &ReportBuilder::BuildDocumentLayout);
+}
+
+bool Sreportfrm::RunBuild(int mode, void (ReportBuilder::*layout)())
+{
     UiBusyGuard busy;
     CreateViewer();
     try {
-        BuildGridLayout();
+        (this->*layout)();
     } catch (const report::Error &e) {
         ReportBuildFailure(e);
         return true;

@@ -37,6 +37,10 @@ public:
     // export's file dialog, otherwise true. A failure of the template or the build shows one
     // message and builds nothing; the program stays usable.
     virtual bool BuildGridReport(int mode);
+    // The purchase order on report\order.rpt and the stock document on m_templatePath: the
+    // grid report with the order's or the document's page header; results as BuildGridReport.
+    bool BuildOrderReport(int mode);
+    bool BuildDocumentReport(int mode);
 
     // The card report: the template m_templatePath over the data rows, logged on with the
     // connection's server, database and user, the query string m_params[1]. Throws
@@ -50,6 +54,8 @@ public:
     static std::function<QString()> s_exportPathForTest;
 
 private:
+    // The layout, then the output of the mode, under the busy state.
+    bool RunBuild(int mode, void (ReportBuilder::*layout)());
     void CreateViewer();
     void ShowInViewer(bool cardPreview);
     bool ExportWorkbook();
