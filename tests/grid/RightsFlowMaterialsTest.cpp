@@ -90,6 +90,7 @@ TEST_F(MaterialsRights, TheDesignerRenamesAColumnOnTheDataDictionary)
     GridFormPane *p = grid(frame);
     ASSERT_TRUE(p && p->m_recordset);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    frame->grab().save(QStringLiteral("/tmp/materials-dictionary.png"));
     ASSERT_TRUE(moveTo(p, QStringLiteral("engl"), QStringLiteral("matnet")));
     const QString before = column(p, QStringLiteral("chna"));
     edit(p, {{QStringLiteral("chna"), QStringLiteral("规格'型号")}});
