@@ -42,8 +42,16 @@ protected:
             m_main->resize(1200, 800);
             m_main->show();
         }
-        g_menuRights[ScreenMenuOf(id) - 1][ScreenItemOf(id)] = 1;
-        m_main->routeCommand(id);
+        if (IsScreenCommand(id)) {
+            g_menuRights[ScreenMenuOf(id) - 1][ScreenItemOf(id)] = 1;
+            m_main->routeCommand(id);
+        } else {
+            // The designer's own screens open through his menu commands.
+            const QString before = g_loggedInUser;
+            g_loggedInUser = DESIGNER_ACCOUNT;
+            m_main->routeCommand(id);
+            g_loggedInUser = before;
+        }
         settle();
         QMdiSubWindow *sub = m_main->mdiArea()->activeSubWindow();
         auto *frame = sub ? qobject_cast<CChildFrame *>(sub->widget()) : nullptr;

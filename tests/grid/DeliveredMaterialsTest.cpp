@@ -11,6 +11,12 @@
 #include "IniFiles.h"
 #include "grid/mcertif.h"
 #include "grid/morder.h"
+#include "panes/tarntree.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +71,54 @@ protected:
                  .arg(money)
                  .arg(out)
                  .arg(product, number));
+    }
+
+    // The items of the screen's tree as "text" lines indented by level, every level loaded.
+    static QStringList treeItems(tarntree *t)
+    {
+        QStringList out;
+        std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *item, int depth) {
+            item->setExpanded(true);
+            settle();
+            out << QString(depth * 2, u' ') + item->text(0);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < t->tree()->topLevelItemCount(); ++i)
+            walk(t->tree()->topLevelItem(i), 0);
+        return out;
+    }
+
+    // The item of the path of texts, top item first; null when there is none.
+    static QTreeWidgetItem *treeItem(tarntree *t, const QStringList &path)
+    {
+        QTreeWidgetItem *item = nullptr;
+        for (const QString &text : path) {
+            QTreeWidgetItem *next = nullptr;
+            const int n = item ? item->childCount() : t->tree()->topLevelItemCount();
+            for (int i = 0; i < n && !next; ++i) {
+                QTreeWidgetItem *c = item ? item->child(i) : t->tree()->topLevelItem(i);
+                if (c->text(0) == text)
+                    next = c;
+            }
+            if (!next)
+                return nullptr;
+            item = next;
+            item->setExpanded(true);
+            settle();
+        }
+        return item;
+    }
+
+    // A click on the item's label, as the user gives it.
+    static void clickTree(tarntree *t, QTreeWidgetItem *item)
+    {
+        t->tree()->scrollToItem(item);
+        const QRect r = t->tree()->visualItemRect(item);
+        const QPoint at(r.left() + r.width() / 2, r.center().y());
+        ASSERT_EQ(t->HitTest(at), tarntree::Hit::Label) << item->text(0).toStdString();
+        QTest::mouseClick(t->tree()->viewport(), Qt::LeftButton, {}, at);
+        settle();
     }
 
     // Shows the rows of the dates on the open screen as the date pane does.
@@ -266,6 +320,57 @@ TEST_F(DeliveredMaterials, TheMaterialListFollowsTheTreesClassAndItsPickListsLis
                                 QStringLiteral("listtext3"), QString());
     list.remove(QStringLiteral("%cur%")).replace(QStringLiteral(")>0"), QStringLiteral(")=0"));
     EXPECT_EQ(rows(list), (QStringList{QStringLiteral("辅料"), QStringLiteral("面料")}));
+}
+
+TEST_F(DeliveredMaterials, AClickOnTheTreeNarrowsTheMaterialsAndChoosesADocument)
+{
+    basicData();
+    exec(QStringLiteral(
+        "insert into morder (morderno, morderday, mcoding, quantity, matprice, suppliers) "
+        "values ('PO2612001', '2026-12-03', 'M001', 10, 2, 'S001') "
+        "insert into morder (morderno, morderday, mcoding, quantity, matprice, suppliers) "
+        "values ('PO2611001', '2026-11-20', 'M002', 5, 1, 'S001')"));
+    stockLine(QStringLiteral("M001"), QString(), QString(), QStringLiteral("2026-12-05"), 1, 10, 20, 0);
+    stockLine(QStringLiteral("M002"), QString(), QString(), QStringLiteral("2026-12-06"), 5, 0, 0, 2);
+
+    struct Case
+    {
+        int id;
+        QStringList tree;                 // the items, indented by level
+        QStringList path;                 // the item clicked
+        QString field;                    // a field of the rows that the click shows
+        QStringList shown;
+    };
+    const QList<Case> cases = {
+        {32790, {"全部物料", "  辅料", "    扣件", "  面料"}, {"全部物料", "面料"}, "mcoding", {"M001"}},
+        {32790, {}, {"全部物料", "辅料", "扣件"}, "mcoding", {"M002"}},
+        {32790, {}, {"全部物料"}, "mcoding", {"M001", "M002", "P001"}},
+        {32803, {"采购订单", "  2026-12", "    PO2612001", "  2026-11", "    PO2611001"},
+         {"采购订单", "2026-11", "PO2611001"}, "mcoding", {"M002"}},
+        {32818, {"新入库单", "入库单", "  2026-12", "    D202612"}, {"入库单", "2026-12", "D202612"},
+         "mcoding", {"M001"}},
+        {32819, {"新出库单", "出库单", "  2026-12", "    D202612"}, {"出库单", "2026-12", "D202612"},
+         "mcoding", {"M002"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        CChildFrame *frame = openScreen(c.id);
+        ASSERT_TRUE(frame);
+        auto *t = qobject_cast<tarntree *>(frame->m_pane3);
+        ASSERT_TRUE(t);
+        if (!c.tree.isEmpty())
+            EXPECT_EQ(treeItems(t), c.tree);
+        QTreeWidgetItem *item = treeItem(t, c.path);
+        ASSERT_TRUE(item) << c.path.join(u'>').toStdString();
+        clickTree(t, item);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        GridFormPane *p = grid(frame);
+        ASSERT_TRUE(p && p->m_recordset);
+        EXPECT_EQ(shown(p, {c.field}), c.shown);
+        frame->grab().save(QStringLiteral("/tmp/materials-tree-%1.png").arg(c.id));
+        closeScreens();
+        messages.clear();
+    }
 }
 
 TEST_F(DeliveredMaterials, StockScreensShowQuantityMoneyAndUnitCostUpToTheChosenDay)

@@ -150,6 +150,20 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // The login dialog as a user fills it in; true when the account is logged in.
+    static bool loginThroughDialog(const QString &user, const QString &password)
+    {
+        QWidget owner;
+        innter dialog(&owner);
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.serverBox()->lineEdit()->setText(shell::computerName());
+        dialog.userBox()->lineEdit()->setText(user);
+        dialog.passwordEdit()->setText(password);
+        dialog.OnOK();
+        return dialog.result() == QDialog::Accepted && g_loggedInUser == user;
+    }
+
     std::unique_ptr<CChildFrame> m_frame;
     PaneLog log1, log2;
     QStringList messages;

@@ -20,19 +20,10 @@ protected:
         DeliveredScreens::TearDown();
     }
 
-    // The login dialog as a user fills it in; true when the account is logged in.
     bool login(const QString &user, const QString &password)
     {
         m_main.reset();
-        QWidget owner;
-        innter dialog(&owner);
-        dialog.show();
-        QCoreApplication::processEvents();
-        dialog.serverBox()->lineEdit()->setText(shell::computerName());
-        dialog.userBox()->lineEdit()->setText(user);
-        dialog.passwordEdit()->setText(password);
-        dialog.OnOK();
-        return dialog.result() == QDialog::Accepted && g_loggedInUser == user;
+        return loginThroughDialog(user, password);
     }
 
     static inline const QString kAccount = QStringLiteral("王'小二");
