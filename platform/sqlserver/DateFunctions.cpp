@@ -1,3 +1,6 @@
+// The date functions: DATEADD, DATEDIFF, DATEPART, DATENAME over the stored datetime (see
+// Values.h), and GETDATE.
+
 #include "FunctionsSupport.h"
 
 #include "Values.h"
@@ -5,9 +8,6 @@
 #include <cmath>
 
 namespace sqlserver {
-
-// The date functions: DATEADD, DATEDIFF, DATEPART, DATENAME over the stored datetime (see
-// Values.h), and GETDATE.
 
 enum Part { PYear, PQuarter, PMonth, PDayOfYear, PDay, PWeek, PWeekday, PHour, PMinute, PSecond, PMs, PBad };
 

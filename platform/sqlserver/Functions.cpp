@@ -226,6 +226,8 @@ QString convertErrorText(const QString &value, const QString &fromType, const QS
     return QStringLiteral("在将 %1 值 '%2' 转换成数据类型 %3 时失败。").arg(fromType, value, toType);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Checks and conversions of the translated SQL (the SQLite glue is in FunctionsSupport.h)
 
 static const QString kOverflow = QStringLiteral("将 expression 转换为数据类型 numeric 时出现算术溢出错误。");
 

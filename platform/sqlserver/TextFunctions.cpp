@@ -1,3 +1,6 @@
+// The text functions: lengths, pieces, searches under the collation, case, blanks, and the
+// characters of the code page.
+
 #include "FunctionsSupport.h"
 
 #include "Values.h"
@@ -6,9 +9,6 @@
 #include <cmath>
 
 namespace sqlserver {
-
-// The text functions: lengths, pieces, searches under the collation, case, blanks, and the
-// characters of the code page.
 
 static void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
