@@ -104,6 +104,8 @@ struct CompiledQuery
 Stored toStored(const Value &v, const TypeInfo &type); // converts to the type's storage form
 Value fromStored(const Stored &s, const TypeInfo &type);
 
+struct BuiltinCall;
+
 class Compiler
 {
 public:
@@ -135,6 +137,8 @@ public:
     static QString literalSql(const Value &v, const TypeInfo &t);
 
 private:
+    friend struct BuiltinCall; // the built-in functions' compile steps (CompilerFunctions.cpp)
+
     struct CoreParts
     {
         std::vector<Typed> items;
@@ -192,5 +196,7 @@ private:
 };
 
 bool isAggregateName(const QString &name);
+// The runtime functions (Functions.cpp) that the built-ins' SQL calls by name.
+QStringList builtinRuntimeFunctions();
 
 } // namespace sqlserver

@@ -1,5 +1,7 @@
 // The translator of the built-in scalar functions and of schema.function(...) calls of the
-// scalar user functions.
+// scalar user functions. The built-ins are one table, as SQLite keeps its own: a T-SQL name,
+// the number of arguments it takes, the runtime function of Functions.cpp that computes it in
+// SQLite, and the step that types the call and writes its SQL.
 
 #include "CompilerSupport.h"
 
@@ -12,6 +14,560 @@
 namespace sqlserver {
 
 using namespace support;
+
+// One call of a built-in being compiled: its arguments translated, the result being built, and
+// the conversions its steps share.
+struct BuiltinCall
+{
+    Compiler &c;
+    const QString &n;    // the name as called (lower case)
+    QString runtime;     // the table's runtime function
+    std::vector<Typed> a;
+    Typed r;
+
+    QString call(const QStringList &args) const
+    {
+        return QStringLiteral("%1(%2)").arg(runtime, args.join(QStringLiteral(", ")));
+    }
+    QString convert(const Typed &t, const TypeInfo &to) const { return c.convert(t, to); }
+    QString text(const Typed &t) const
+    {
+        if (isTextType(t.type.type) || t.type.type == SqlType::Null)
+            return t.sql;
+        return c.convert(t, nvarcharType(textLength(t.type)));
+    }
+    TypeInfo textType(const Typed &t) const
+    {
+        if (isTextType(t.type.type))
+            return t.type;
+        return nvarcharType(qMax(1, textLength(t.type)));
+    }
+    QString asInt(const Typed &t) const { return c.convert(t, intType()); }
+    QString asDate(const Typed &t) const { return c.convert(t, makeType(SqlType::DateTime)); }
+    QString partName(const Typed &t) const
+    {
+        if (!t.literal)
+            raise(ErrSyntax, QStringLiteral("日期部分无效。"));
+        return t.sql;
+    }
+    Typed compare(const QString &op, const Typed &x, const Typed &y) { return c.compare(op, x, y); }
+    // A value the session knows (ERROR_NUMBER(), @@HOST_NAME...), bound so that a compiled
+    // statement reads the value of the moment when it runs again.
+    Typed systemValue(const QString &name)
+    {
+        TypeInfo t;
+        Value v = c.m_host->systemVariable(name, &t);
+        return c.bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
+    }
+};
+
+namespace {
+
+using Step = Typed (*)(BuiltinCall &);
+
+// The char and nchar of a text result become varchar and nvarchar: the result's length varies.
+void varying(TypeInfo &t)
+{
+    if (t.type == SqlType::Char)
+        t.type = SqlType::VarChar;
+    if (t.type == SqlType::NChar)
+        t.type = SqlType::NVarChar;
+}
+
+// A text grown by the function: its length is the longest of its kind.
+void longest(TypeInfo &t)
+{
+    if (t.length >= 0)
+        t.length = isUnicodeType(t.type) ? 4000 : 8000;
+}
+
+Typed isNull(BuiltinCall &k)
+{
+    Typed &r = k.r;
+    r.type = k.a[0].type.type == SqlType::Null ? k.a[1].type : k.a[0].type;
+    r.sql = QStringLiteral("ifnull(%1, %2)").arg(k.convert(k.a[0], r.type), k.convert(k.a[1], r.type));
+    r.nullable = k.a[1].nullable;
+    r.keepsNullability = true;
+    return r;
+}
+
+Typed coalesce(BuiltinCall &k)
+{
+    TypeInfo t = makeType(SqlType::Null);
+    for (const Typed &x : k.a)
+        t = Compiler::commonType(t, x.type);
+    QStringList parts;
+    for (const Typed &x : k.a)
+        parts << k.convert(x, t);
+    k.r.type = t;
+    k.r.sql = QStringLiteral("coalesce(%1)").arg(parts.join(QStringLiteral(", ")));
+    return k.r;
+}
+
+Typed nullIf(BuiltinCall &k)
+{
+    k.r.type = k.a[0].type;
+    k.r.sql = QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END")
+                  .arg(k.compare(QStringLiteral("="), k.a[0], k.a[1]).sql, k.a[0].sql);
+    return k.r;
+}
+
+Typed now(BuiltinCall &k)
+{
+    k.r.type = makeType(SqlType::DateTime);
+    k.r.sql = k.call({});
+    return k.r;
+}
+
+Typed dateAdd(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    k.r.type = isDateType(a[2].type.type) ? a[2].type : makeType(SqlType::DateTime);
+    const QString num = isFloatType(a[1].type.type) ? a[1].sql : k.asInt(a[1]);
+    k.r.sql = k.call({k.partName(a[0]), num, k.asDate(a[2])});
+    return k.r;
+}
+
+Typed dateDiff(BuiltinCall &k)
+{
+    k.r.type = intType();
+    k.r.sql = k.call({k.partName(k.a[0]), k.asDate(k.a[1]), k.asDate(k.a[2])});
+    return k.r;
+}
+
+Typed datePart(BuiltinCall &k)
+{
+    k.r.type = intType();
+    k.r.sql = k.call({k.partName(k.a[0]), k.asDate(k.a[1])});
+    return k.r;
+}
+
+Typed dateName(BuiltinCall &k)
+{
+    k.r.type = nvarcharType(30);
+    k.r.sql = k.call({k.partName(k.a[0]), k.asDate(k.a[1])});
+    return k.r;
+}
+
+// YEAR(d), MONTH(d), DAY(d): DATEPART of the part named as the function
+Typed datePartOf(BuiltinCall &k)
+{
+    k.r.type = intType();
+    k.r.sql = k.call({QStringLiteral("'%1'").arg(k.n), k.asDate(k.a[0])});
+    return k.r;
+}
+
+Typed isDate(BuiltinCall &k)
+{
+    k.r.type = intType();
+    k.r.nullable = false;
+    k.r.sql = isDateType(k.a[0].type.type) ? QStringLiteral("(%1 IS NOT NULL)").arg(k.a[0].sql)
+                                           : k.call({k.text(k.a[0])});
+    return k.r;
+}
+
+Typed isNumeric(BuiltinCall &k)
+{
+    k.r.type = intType();
+    k.r.nullable = false;
+    k.r.sql = k.call({k.a[0].sql});
+    return k.r;
+}
+
+// An int computed from texts: LEN, PATINDEX, ASCII, UNICODE
+Typed intOfTexts(BuiltinCall &k)
+{
+    k.r.type = intType();
+    QStringList args;
+    for (const Typed &x : k.a)
+        args << k.text(x);
+    k.r.sql = k.call(args);
+    return k.r;
+}
+
+Typed dataLength(BuiltinCall &k)
+{
+    const Typed &x = k.a[0];
+    k.r.type = intType();
+    const SqlType t = x.type.type;
+    if (isTextType(t)) {
+        k.r.sql = k.call({x.sql, QString::number(isUnicodeType(t) || t == SqlType::UniqueIdentifier ? 0 : 1)});
+    } else if (isBinaryType(t)) {
+        k.r.sql = k.call({x.sql, QStringLiteral("2")});
+    } else {
+        int bytes = 4;
+        switch (t) {
+        case SqlType::Bit:
+        case SqlType::TinyInt: bytes = 1; break;
+        case SqlType::SmallInt: bytes = 2; break;
+        case SqlType::BigInt:
+        case SqlType::Money:
+        case SqlType::Float:
+        case SqlType::DateTime: bytes = 8; break;
+        case SqlType::Decimal:
+        case SqlType::Numeric: bytes = x.type.precision <= 9 ? 5 : x.type.precision <= 19 ? 9 : 13; break;
+        default: break;
+        }
+        k.r.sql = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(x.sql).arg(bytes);
+    }
+    return k.r;
+}
+
+Typed leftRight(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    k.r.type = k.textType(a[0]);
+    varying(k.r.type);
+    if (a[1].literal && std::holds_alternative<qint64>(a[1].constant.data) && k.r.type.length > 0)
+        k.r.type.length = qMax(1, int(qMin<qint64>(k.r.type.length, std::get<qint64>(a[1].constant.data))));
+    k.r.sql = k.call({k.text(a[0]), k.asInt(a[1])});
+    return k.r;
+}
+
+Typed substring(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    if (isBinaryType(a[0].type.type)) {
+        k.r.type = makeType(SqlType::VarBinary, a[0].type.length);
+        k.r.sql = QStringLiteral("__subbytes(%1, %2, %3)").arg(a[0].sql, k.asInt(a[1]), k.asInt(a[2]));
+        return k.r;
+    }
+    k.r.type = k.textType(a[0]);
+    varying(k.r.type);
+    if (k.r.type.type == SqlType::NText)
+        k.r.type = nvarcharType(4000);
+    if (k.r.type.type == SqlType::Text)
+        k.r.type = makeType(SqlType::VarChar, 8000);
+    k.r.sql = k.call({k.text(a[0]), k.asInt(a[1]), k.asInt(a[2])});
+    return k.r;
+}
+
+Typed charIndex(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    k.r.type = intType();
+    QStringList args{k.text(a[0]), k.text(a[1])};
+    if (a.size() == 3)
+        args << k.asInt(a[2]);
+    k.r.sql = k.call(args);
+    return k.r;
+}
+
+Typed replace(BuiltinCall &k)
+{
+    k.r.type = k.textType(k.a[0]);
+    longest(k.r.type);
+    varying(k.r.type);
+    k.r.sql = k.call({k.text(k.a[0]), k.text(k.a[1]), k.text(k.a[2])});
+    return k.r;
+}
+
+// STUFF keeps char and nchar, as the server types it
+Typed stuff(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    k.r.type = k.textType(a[0]);
+    longest(k.r.type);
+    k.r.sql = k.call({k.text(a[0]), k.asInt(a[1]), k.asInt(a[2]), k.text(a[3])});
+    return k.r;
+}
+
+// LTRIM, RTRIM, UPPER, LOWER, REVERSE: a text of the argument's length
+Typed sameText(BuiltinCall &k)
+{
+    k.r.type = k.textType(k.a[0]);
+    varying(k.r.type);
+    k.r.sql = k.call({k.text(k.a[0])});
+    return k.r;
+}
+
+Typed space(BuiltinCall &k)
+{
+    k.r.type = makeType(SqlType::VarChar, 8000);
+    k.r.sql = k.call({k.asInt(k.a[0])});
+    return k.r;
+}
+
+Typed replicate(BuiltinCall &k)
+{
+    k.r.type = k.textType(k.a[0]);
+    longest(k.r.type);
+    varying(k.r.type);
+    k.r.sql = k.call({k.text(k.a[0]), k.asInt(k.a[1])});
+    return k.r;
+}
+
+Typed str(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    int len = 10;
+    if (a.size() > 1 && a[1].literal && std::holds_alternative<qint64>(a[1].constant.data))
+        len = int(std::get<qint64>(a[1].constant.data));
+    k.r.type = makeType(SqlType::VarChar, qBound(1, len, 8000));
+    k.r.sql = k.call({k.convert(a[0], makeType(SqlType::Float)),
+                      a.size() > 1 ? k.asInt(a[1]) : QStringLiteral("10"),
+                      a.size() > 2 ? k.asInt(a[2]) : QStringLiteral("0")});
+    return k.r;
+}
+
+Typed charOf(BuiltinCall &k)
+{
+    k.r.type = makeType(k.n == QLatin1String("char") ? SqlType::Char : SqlType::NChar, 1);
+    k.r.sql = k.call({k.asInt(k.a[0])});
+    return k.r;
+}
+
+Typed absolute(BuiltinCall &k)
+{
+    const Typed &x = k.a[0];
+    Typed &r = k.r;
+    r.type = x.type;
+    if (isTextType(r.type.type)) {
+        r.type = makeType(SqlType::Float);
+        r.sql = QStringLiteral("abs(%1)").arg(k.convert(x, r.type));
+    } else if (isWideDecimal(r.type)) {
+        r.sql = QStringLiteral("__dabs(%1, 1)").arg(x.sql);
+    } else if (r.type.type == SqlType::Int || r.type.type == SqlType::BigInt) {
+        r.sql = intOverflowCheck(QStringLiteral("abs(%1)").arg(x.sql), r.type);
+    } else {
+        r.sql = QStringLiteral("abs(%1)").arg(x.sql);
+    }
+    return r;
+}
+
+Typed rounded(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    Typed &r = k.r;
+    Typed x = a[0];
+    if (isTextType(x.type.type)) {
+        x.sql = k.convert(x, makeType(SqlType::Float));
+        x.type = makeType(SqlType::Float);
+    }
+    const QString fn = a.size() > 2 ? k.asInt(a[2]) : QStringLiteral("0");
+    r.type = x.type;
+    if (isExactType(x.type.type)) {
+        if (x.type.type == SqlType::Decimal || x.type.type == SqlType::Numeric)
+            r.type.precision = qMin(38, r.type.precision + 1);
+        r.sql = QStringLiteral("__dround(%1, %2, %3, %4, %5)").arg(x.sql).arg(x.type.scale).arg(k.asInt(a[1]), fn)
+                    .arg(isWideDecimal(r.type) ? 1 : 0);
+    } else if (isIntegerType(x.type.type)) {
+        r.sql = QStringLiteral("__iround(%1, %2, %3)").arg(x.sql, k.asInt(a[1]), fn);
+    } else {
+        r.sql = QStringLiteral("__fround(%1, %2, %3)").arg(x.sql, k.asInt(a[1]), fn);
+    }
+    return r;
+}
+
+Typed ceilingFloor(BuiltinCall &k)
+{
+    const Typed &x = k.a[0];
+    Typed &r = k.r;
+    const bool up = k.n == QLatin1String("ceiling");
+    r.type = x.type;
+    if (isExactType(r.type.type)) {
+        if (r.type.type == SqlType::Money || r.type.type == SqlType::SmallMoney) {
+            r.sql = QStringLiteral("(__dceil(%1, 4, %2, 0) * 10000)").arg(x.sql).arg(up ? 1 : 0);
+        } else {
+            r.type = decimalType(r.type.precision, 0);
+            r.sql = QStringLiteral("__dceil(%1, %2, %3, %4)").arg(x.sql).arg(x.type.scale).arg(up ? 1 : 0)
+                        .arg(isWideDecimal(r.type) ? 1 : 0);
+        }
+    } else if (isIntegerType(r.type.type)) {
+        r.sql = x.sql;
+    } else {
+        r.type = makeType(SqlType::Float);
+        r.sql = QStringLiteral("__%1(%2)").arg(up ? QStringLiteral("ceil") : QStringLiteral("floor"),
+                                               k.convert(x, r.type));
+    }
+    return r;
+}
+
+Typed power(BuiltinCall &k)
+{
+    const auto &a = k.a;
+    Typed &r = k.r;
+    const TypeInfo f = makeType(SqlType::Float);
+    const QString p = k.call({k.convert(a[0], f), k.convert(a[1], f)});
+    if (isIntegerType(a[0].type.type)) {
+        r.type = a[0].type.type == SqlType::BigInt ? a[0].type : intType();
+        r.sql = QStringLiteral("CAST(%1 AS INTEGER)").arg(p);
+    } else if (isExactType(a[0].type.type)) {
+        r.type = decimalType(38, a[0].type.scale);
+        r.sql = QStringLiteral("__f2d(%1, %2, %3)").arg(p).arg(a[0].type.scale).arg(formArgs(r.type));
+    } else {
+        r.type = f;
+        r.sql = p;
+    }
+    return r;
+}
+
+Typed squareRoot(BuiltinCall &k)
+{
+    k.r.type = makeType(SqlType::Float);
+    k.r.sql = k.call({k.convert(k.a[0], k.r.type)});
+    return k.r;
+}
+
+Typed sign(BuiltinCall &k)
+{
+    const Typed &x = k.a[0];
+    Typed &r = k.r;
+    r.type = x.type;
+    if (isExactType(r.type.type)) {
+        r.sql = QStringLiteral("__drs(__dsign(%1), 0, %2, %3)").arg(x.sql).arg(r.type.scale).arg(formArgs(r.type));
+    } else if (isTextType(r.type.type)) {
+        r.type = makeType(SqlType::Float);
+        r.sql = k.call({k.convert(x, r.type)});
+    } else {
+        r.sql = k.call({x.sql});
+    }
+    return r;
+}
+
+Typed randomValue(BuiltinCall &k)
+{
+    k.r.type = makeType(SqlType::Float);
+    k.r.sql = k.a.empty() ? k.call({}) : k.call({k.asInt(k.a[0])});
+    return k.r;
+}
+
+Typed newId(BuiltinCall &k)
+{
+    k.r.type = makeType(SqlType::UniqueIdentifier);
+    k.r.sql = k.call({});
+    return k.r;
+}
+
+Typed objectId(BuiltinCall &k)
+{
+    k.r.type = intType();
+    QStringList args;
+    for (const Typed &x : k.a)
+        args << k.text(x);
+    k.r.sql = k.call(args);
+    return k.r;
+}
+
+// DB_NAME, USER_NAME, SUSER_SNAME...: the session's, whatever id is given
+Typed sessionName(BuiltinCall &k)
+{
+    k.r.type = nvarcharType(128);
+    k.r.sql = k.call({});
+    return k.r;
+}
+
+Typed errorFunction(BuiltinCall &k) { return k.systemValue(k.n + QStringLiteral("()")); }
+
+Typed scopeIdentity(BuiltinCall &k) { return k.systemValue(QStringLiteral("scope_identity()")); }
+
+Typed identCurrent(BuiltinCall &k) { return k.systemValue(QStringLiteral("@@identity")); }
+
+Typed sessionVariable(BuiltinCall &k) { return k.systemValue(QStringLiteral("@@") + k.n); }
+
+// DEFAULT where a value is expected (the parser reads it as a call of __default)
+Typed defaultKeyword(BuiltinCall &)
+{
+    raise(ErrSyntaxKeyword, QStringLiteral("关键字“DEFAULT”附近有语法错误。"));
+}
+
+constexpr int kAny = -1; // no count is checked
+
+struct Builtin
+{
+    const char *name;
+    int least;           // arguments
+    int most;            // kAny: the count is not checked
+    const char *runtime; // the function of Functions.cpp the SQL calls, when one
+    Step step;
+};
+
+const Builtin kBuiltins[] = {
+    {"isnull", 2, 2, nullptr, isNull},
+    {"coalesce", 2, 255, nullptr, coalesce},
+    {"nullif", 2, 2, nullptr, nullIf},
+    {"getdate", 0, 0, "__getdate", now},
+    {"current_timestamp", 0, 0, "__getdate", now},
+    {"getutcdate", 0, 0, "__getdate", now},
+    {"dateadd", 3, 3, "__dtadd", dateAdd},
+    {"datediff", 3, 3, "__dtdiff", dateDiff},
+    {"datepart", 2, 2, "__dtpart", datePart},
+    {"datename", 2, 2, "__dtname", dateName},
+    {"year", 1, 1, "__dtpart", datePartOf},
+    {"month", 1, 1, "__dtpart", datePartOf},
+    {"day", 1, 1, "__dtpart", datePartOf},
+    {"isdate", 1, 1, "__isdate", isDate},
+    {"isnumeric", 1, 1, "__isnumeric", isNumeric},
+    {"len", 1, 1, "__len", intOfTexts},
+    {"datalength", 1, 1, "__datalength", dataLength},
+    {"left", 2, 2, "__left", leftRight},
+    {"right", 2, 2, "__right", leftRight},
+    {"substring", 3, 3, "__substring", substring},
+    {"charindex", 2, 3, "__charindex", charIndex},
+    {"patindex", 2, 2, "__patindex", intOfTexts},
+    {"replace", 3, 3, "__replace", replace},
+    {"stuff", 4, 4, "__stuff", stuff},
+    {"ltrim", 1, 1, "__ltrim", sameText},
+    {"rtrim", 1, 1, "__rtrim", sameText},
+    {"upper", 1, 1, "__upper", sameText},
+    {"lower", 1, 1, "__lower", sameText},
+    {"reverse", 1, 1, "__reverse", sameText},
+    {"space", 1, 1, "__space", space},
+    {"replicate", 2, 2, "__replicate", replicate},
+    {"str", 1, 3, "__str", str},
+    {"char", 1, 1, "__char", charOf},
+    {"nchar", 1, 1, "__nchar", charOf},
+    {"ascii", 1, 1, "__ascii", intOfTexts},
+    {"unicode", 1, 1, "__unicode", intOfTexts},
+    {"abs", 1, 1, nullptr, absolute},
+    {"round", 2, 3, nullptr, rounded},
+    {"ceiling", 1, 1, nullptr, ceilingFloor},
+    {"floor", 1, 1, nullptr, ceilingFloor},
+    {"power", 2, 2, "__power", power},
+    {"sqrt", 1, 1, "__sqrt", squareRoot},
+    {"sign", 1, 1, "__sign", sign},
+    {"rand", 0, 1, "__rand", randomValue},
+    {"newid", 0, 0, "__newid", newId},
+    {"object_id", 1, 2, "__object_id", objectId},
+    {"db_name", 0, 1, "__db_name", sessionName},
+    {"user_name", 0, 1, "__user_name", sessionName},
+    {"current_user", 0, 1, "__user_name", sessionName},
+    {"suser_sname", 0, 1, "__suser_sname", sessionName},
+    {"suser_name", 0, 1, "__suser_sname", sessionName},
+    {"system_user", 0, 1, "__suser_sname", sessionName},
+    {"error_number", 0, kAny, nullptr, errorFunction},
+    {"error_message", 0, kAny, nullptr, errorFunction},
+    {"error_line", 0, kAny, nullptr, errorFunction},
+    {"error_severity", 0, kAny, nullptr, errorFunction},
+    {"error_state", 0, kAny, nullptr, errorFunction},
+    {"error_procedure", 0, kAny, nullptr, errorFunction},
+    {"scope_identity", 0, kAny, nullptr, scopeIdentity},
+    {"ident_current", 0, kAny, nullptr, identCurrent},
+    {"host_name", 0, kAny, nullptr, sessionVariable},
+    {"app_name", 0, kAny, nullptr, sessionVariable},
+    {"__default", 0, kAny, nullptr, defaultKeyword},
+};
+
+const Builtin *findBuiltin(const QString &name)
+{
+    for (const Builtin &b : kBuiltins) {
+        if (name == QLatin1String(b.name))
+            return &b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList builtinRuntimeFunctions()
+{
+    QStringList names;
+    for (const Builtin &b : kBuiltins) {
+        if (b.runtime && !names.contains(QLatin1String(b.runtime)))
+            names << QLatin1String(b.runtime);
+    }
+    return names;
+}
 
 Typed Compiler::function(const Expr &e, Scope &scope)
 {
@@ -49,415 +605,18 @@ Typed Compiler::function(const Expr &e, Scope &scope)
         r.sql = changed ? QStringLiteral("1") : QStringLiteral("0");
         return r;
     }
-    std::vector<Typed> a;
+    BuiltinCall k{*this, n, QString(), {}, {}};
     for (const ExprP &x : e.args)
-        a.push_back(expr(*x, scope));
-    auto need = [&](int lo, int hi) {
-        if (int(a.size()) < lo || int(a.size()) > hi)
-            raise(ErrArgCount, QStringLiteral("%1 函数要求有 %2 个参数。").arg(n).arg(lo));
-    };
-    Typed r;
-    for (const Typed &t : a)
-        r.aggregate = r.aggregate || t.aggregate;
-    const TypeInfo ti = intType();
-    const TypeInfo dt = makeType(SqlType::DateTime);
-    auto text = [&](const Typed &t) {
-        if (isTextType(t.type.type) || t.type.type == SqlType::Null)
-            return t.sql;
-        return convert(t, nvarcharType(textLength(t.type)));
-    };
-    auto textType = [&](const Typed &t) {
-        if (isTextType(t.type.type))
-            return t.type;
-        return nvarcharType(qMax(1, textLength(t.type)));
-    };
-    auto asInt = [&](const Typed &t) { return convert(t, ti); };
-    auto asDate = [&](const Typed &t) { return convert(t, dt); };
-    auto partName = [&](const Typed &t) {
-        if (!t.literal)
-            raise(ErrSyntax, QStringLiteral("日期部分无效。"));
-        return t.sql;
-    };
-    if (n == QLatin1String("isnull")) {
-        need(2, 2);
-        r.type = a[0].type.type == SqlType::Null ? a[1].type : a[0].type;
-        r.sql = QStringLiteral("ifnull(%1, %2)").arg(convert(a[0], r.type), convert(a[1], r.type));
-        r.nullable = a[1].nullable;
-        r.keepsNullability = true;
-        return r;
-    }
-    if (n == QLatin1String("coalesce")) {
-        need(2, 255);
-        TypeInfo t = makeType(SqlType::Null);
-        for (const Typed &x : a)
-            t = commonType(t, x.type);
-        QStringList parts;
-        for (const Typed &x : a)
-            parts << convert(x, t);
-        r.type = t;
-        r.sql = QStringLiteral("coalesce(%1)").arg(parts.join(QStringLiteral(", ")));
-        return r;
-    }
-    if (n == QLatin1String("nullif")) {
-        need(2, 2);
-        r.type = a[0].type;
-        r.sql = QStringLiteral("CASE WHEN %1 THEN NULL ELSE %2 END")
-                    .arg(compare(QStringLiteral("="), a[0], a[1]).sql, a[0].sql);
-        return r;
-    }
-    if (n == QLatin1String("getdate") || n == QLatin1String("current_timestamp") ||
-        n == QLatin1String("getutcdate")) {
-        need(0, 0);
-        r.type = dt;
-        r.sql = QStringLiteral("__getdate()");
-        return r;
-    }
-    if (n == QLatin1String("dateadd")) {
-        need(3, 3);
-        r.type = isDateType(a[2].type.type) ? a[2].type : dt;
-        QString num = isFloatType(a[1].type.type) ? a[1].sql : asInt(a[1]);
-        r.sql = QStringLiteral("__dtadd(%1, %2, %3)").arg(partName(a[0]), num, asDate(a[2]));
-        return r;
-    }
-    if (n == QLatin1String("datediff")) {
-        need(3, 3);
-        r.type = ti;
-        r.sql = QStringLiteral("__dtdiff(%1, %2, %3)").arg(partName(a[0]), asDate(a[1]), asDate(a[2]));
-        return r;
-    }
-    if (n == QLatin1String("datepart")) {
-        need(2, 2);
-        r.type = ti;
-        r.sql = QStringLiteral("__dtpart(%1, %2)").arg(partName(a[0]), asDate(a[1]));
-        return r;
-    }
-    if (n == QLatin1String("datename")) {
-        need(2, 2);
-        r.type = nvarcharType(30);
-        r.sql = QStringLiteral("__dtname(%1, %2)").arg(partName(a[0]), asDate(a[1]));
-        return r;
-    }
-    if (n == QLatin1String("year") || n == QLatin1String("month") || n == QLatin1String("day")) {
-        need(1, 1);
-        r.type = ti;
-        r.sql = QStringLiteral("__dtpart('%1', %2)").arg(n, asDate(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("isdate")) {
-        need(1, 1);
-        r.type = ti;
-        r.nullable = false;
-        r.sql = isDateType(a[0].type.type) ? QStringLiteral("(%1 IS NOT NULL)").arg(a[0].sql)
-                                           : QStringLiteral("__isdate(%1)").arg(text(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("isnumeric")) {
-        need(1, 1);
-        r.type = ti;
-        r.nullable = false;
-        r.sql = QStringLiteral("__isnumeric(%1)").arg(a[0].sql);
-        return r;
-    }
-    if (n == QLatin1String("len")) {
-        need(1, 1);
-        r.type = ti;
-        r.sql = QStringLiteral("__len(%1)").arg(text(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("datalength")) {
-        need(1, 1);
-        r.type = ti;
-        const SqlType t = a[0].type.type;
-        if (isTextType(t))
-            r.sql = QStringLiteral("__datalength(%1, %2)").arg(a[0].sql).arg(isUnicodeType(t) || t == SqlType::UniqueIdentifier ? 0 : 1);
-        else if (isBinaryType(t))
-            r.sql = QStringLiteral("__datalength(%1, 2)").arg(a[0].sql);
-        else {
-            int bytes = 4;
-            switch (t) {
-            case SqlType::Bit:
-            case SqlType::TinyInt: bytes = 1; break;
-            case SqlType::SmallInt: bytes = 2; break;
-            case SqlType::BigInt:
-            case SqlType::Money:
-            case SqlType::Float:
-            case SqlType::DateTime: bytes = 8; break;
-            case SqlType::Decimal:
-            case SqlType::Numeric: bytes = a[0].type.precision <= 9 ? 5 : a[0].type.precision <= 19 ? 9 : 13; break;
-            default: break;
-            }
-            r.sql = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(a[0].sql).arg(bytes);
-        }
-        return r;
-    }
-    if (n == QLatin1String("left") || n == QLatin1String("right")) {
-        need(2, 2);
-        r.type = textType(a[0]);
-        if (r.type.type == SqlType::Char)
-            r.type.type = SqlType::VarChar;
-        if (r.type.type == SqlType::NChar)
-            r.type.type = SqlType::NVarChar;
-        if (a[1].literal && std::holds_alternative<qint64>(a[1].constant.data) && r.type.length > 0)
-            r.type.length = qMax(1, int(qMin<qint64>(r.type.length, std::get<qint64>(a[1].constant.data))));
-        r.sql = QStringLiteral("__%1(%2, %3)").arg(n, text(a[0]), asInt(a[1]));
-        return r;
-    }
-    if (n == QLatin1String("substring")) {
-        need(3, 3);
-        if (isBinaryType(a[0].type.type)) {
-            r.type = makeType(SqlType::VarBinary, a[0].type.length);
-            r.sql = QStringLiteral("__subbytes(%1, %2, %3)").arg(a[0].sql, asInt(a[1]), asInt(a[2]));
-            return r;
-        }
-        r.type = textType(a[0]);
-        if (r.type.type == SqlType::Char)
-            r.type.type = SqlType::VarChar;
-        if (r.type.type == SqlType::NChar)
-            r.type.type = SqlType::NVarChar;
-        if (r.type.type == SqlType::NText)
-            r.type = nvarcharType(4000);
-        if (r.type.type == SqlType::Text)
-            r.type = makeType(SqlType::VarChar, 8000);
-        r.sql = QStringLiteral("__substring(%1, %2, %3)").arg(text(a[0]), asInt(a[1]), asInt(a[2]));
-        return r;
-    }
-    if (n == QLatin1String("charindex")) {
-        need(2, 3);
-        r.type = ti;
-        r.sql = a.size() == 3 ? QStringLiteral("__charindex(%1, %2, %3)").arg(text(a[0]), text(a[1]), asInt(a[2]))
-                              : QStringLiteral("__charindex(%1, %2)").arg(text(a[0]), text(a[1]));
-        return r;
-    }
-    if (n == QLatin1String("patindex")) {
-        need(2, 2);
-        r.type = ti;
-        r.sql = QStringLiteral("__patindex(%1, %2)").arg(text(a[0]), text(a[1]));
-        return r;
-    }
-    if (n == QLatin1String("replace")) {
-        need(3, 3);
-        r.type = textType(a[0]);
-        if (r.type.length >= 0)
-            r.type.length = isUnicodeType(r.type.type) ? 4000 : 8000;
-        if (r.type.type == SqlType::Char)
-            r.type.type = SqlType::VarChar;
-        if (r.type.type == SqlType::NChar)
-            r.type.type = SqlType::NVarChar;
-        r.sql = QStringLiteral("__replace(%1, %2, %3)").arg(text(a[0]), text(a[1]), text(a[2]));
-        return r;
-    }
-    if (n == QLatin1String("stuff")) {
-        need(4, 4);
-        r.type = textType(a[0]);
-        if (r.type.length >= 0)
-            r.type.length = isUnicodeType(r.type.type) ? 4000 : 8000;
-        r.sql = QStringLiteral("__stuff(%1, %2, %3, %4)").arg(text(a[0]), asInt(a[1]), asInt(a[2]), text(a[3]));
-        return r;
-    }
-    if (n == QLatin1String("ltrim") || n == QLatin1String("rtrim") || n == QLatin1String("upper") ||
-        n == QLatin1String("lower") || n == QLatin1String("reverse")) {
-        need(1, 1);
-        r.type = textType(a[0]);
-        if (r.type.type == SqlType::Char)
-            r.type.type = SqlType::VarChar;
-        if (r.type.type == SqlType::NChar)
-            r.type.type = SqlType::NVarChar;
-        r.sql = QStringLiteral("__%1(%2)").arg(n, text(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("space")) {
-        need(1, 1);
-        r.type = makeType(SqlType::VarChar, 8000);
-        r.sql = QStringLiteral("__space(%1)").arg(asInt(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("replicate")) {
-        need(2, 2);
-        r.type = textType(a[0]);
-        if (r.type.length >= 0)
-            r.type.length = isUnicodeType(r.type.type) ? 4000 : 8000;
-        if (r.type.type == SqlType::Char)
-            r.type.type = SqlType::VarChar;
-        if (r.type.type == SqlType::NChar)
-            r.type.type = SqlType::NVarChar;
-        r.sql = QStringLiteral("__replicate(%1, %2)").arg(text(a[0]), asInt(a[1]));
-        return r;
-    }
-    if (n == QLatin1String("str")) {
-        need(1, 3);
-        int len = 10;
-        if (a.size() > 1 && a[1].literal && std::holds_alternative<qint64>(a[1].constant.data))
-            len = int(std::get<qint64>(a[1].constant.data));
-        r.type = makeType(SqlType::VarChar, qBound(1, len, 8000));
-        r.sql = QStringLiteral("__str(%1, %2, %3)")
-                    .arg(convert(a[0], makeType(SqlType::Float)),
-                         a.size() > 1 ? asInt(a[1]) : QStringLiteral("10"),
-                         a.size() > 2 ? asInt(a[2]) : QStringLiteral("0"));
-        return r;
-    }
-    if (n == QLatin1String("char") || n == QLatin1String("nchar")) {
-        need(1, 1);
-        r.type = makeType(n == QLatin1String("char") ? SqlType::Char : SqlType::NChar, 1);
-        r.sql = QStringLiteral("__%1(%2)").arg(n, asInt(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("ascii") || n == QLatin1String("unicode")) {
-        need(1, 1);
-        r.type = ti;
-        r.sql = QStringLiteral("__%1(%2)").arg(n, text(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("abs")) {
-        need(1, 1);
-        r.type = a[0].type;
-        if (isTextType(r.type.type)) {
-            r.type = makeType(SqlType::Float);
-            r.sql = QStringLiteral("abs(%1)").arg(convert(a[0], r.type));
-        } else if (isWideDecimal(r.type)) {
-            r.sql = QStringLiteral("__dabs(%1, 1)").arg(a[0].sql);
-        } else if (r.type.type == SqlType::Int || r.type.type == SqlType::BigInt) {
-            r.sql = intOverflowCheck(QStringLiteral("abs(%1)").arg(a[0].sql), r.type);
-        } else {
-            r.sql = QStringLiteral("abs(%1)").arg(a[0].sql);
-        }
-        return r;
-    }
-    if (n == QLatin1String("round")) {
-        need(2, 3);
-        Typed x = a[0];
-        if (isTextType(x.type.type)) {
-            x.sql = convert(x, makeType(SqlType::Float));
-            x.type = makeType(SqlType::Float);
-        }
-        const QString fn = a.size() > 2 ? asInt(a[2]) : QStringLiteral("0");
-        r.type = x.type;
-        if (isExactType(x.type.type)) {
-            if (x.type.type == SqlType::Decimal || x.type.type == SqlType::Numeric)
-                r.type.precision = qMin(38, r.type.precision + 1);
-            r.sql = QStringLiteral("__dround(%1, %2, %3, %4, %5)").arg(x.sql).arg(x.type.scale).arg(asInt(a[1]), fn)
-                        .arg(isWideDecimal(r.type) ? 1 : 0);
-        } else if (isIntegerType(x.type.type)) {
-            r.sql = QStringLiteral("__iround(%1, %2, %3)").arg(x.sql, asInt(a[1]), fn);
-        } else {
-            r.sql = QStringLiteral("__fround(%1, %2, %3)").arg(x.sql, asInt(a[1]), fn);
-        }
-        return r;
-    }
-    if (n == QLatin1String("ceiling") || n == QLatin1String("floor")) {
-        need(1, 1);
-        const bool up = n == QLatin1String("ceiling");
-        r.type = a[0].type;
-        if (isExactType(r.type.type)) {
-            if (r.type.type == SqlType::Money || r.type.type == SqlType::SmallMoney) {
-                r.sql = QStringLiteral("(__dceil(%1, 4, %2, 0) * 10000)").arg(a[0].sql).arg(up ? 1 : 0);
-            } else {
-                r.type = decimalType(r.type.precision, 0);
-                r.sql = QStringLiteral("__dceil(%1, %2, %3, %4)").arg(a[0].sql).arg(a[0].type.scale).arg(up ? 1 : 0)
-                            .arg(isWideDecimal(r.type) ? 1 : 0);
-            }
-        } else if (isIntegerType(r.type.type)) {
-            r.sql = a[0].sql;
-        } else {
-            r.type = makeType(SqlType::Float);
-            r.sql = QStringLiteral("__%1(%2)").arg(up ? QStringLiteral("ceil") : QStringLiteral("floor"),
-                                                   convert(a[0], r.type));
-        }
-        return r;
-    }
-    if (n == QLatin1String("power")) {
-        need(2, 2);
-        const TypeInfo f = makeType(SqlType::Float);
-        const QString p = QStringLiteral("__power(%1, %2)").arg(convert(a[0], f), convert(a[1], f));
-        if (isIntegerType(a[0].type.type)) {
-            r.type = a[0].type.type == SqlType::BigInt ? a[0].type : ti;
-            r.sql = QStringLiteral("CAST(%1 AS INTEGER)").arg(p);
-        } else if (isExactType(a[0].type.type)) {
-            r.type = decimalType(38, a[0].type.scale);
-            r.sql = QStringLiteral("__f2d(%1, %2, %3)").arg(p).arg(a[0].type.scale).arg(formArgs(r.type));
-        } else {
-            r.type = f;
-            r.sql = p;
-        }
-        return r;
-    }
-    if (n == QLatin1String("sqrt")) {
-        need(1, 1);
-        r.type = makeType(SqlType::Float);
-        r.sql = QStringLiteral("__sqrt(%1)").arg(convert(a[0], r.type));
-        return r;
-    }
-    if (n == QLatin1String("sign")) {
-        need(1, 1);
-        r.type = a[0].type;
-        if (isExactType(r.type.type))
-            r.sql = QStringLiteral("__drs(__dsign(%1), 0, %2, %3)").arg(a[0].sql).arg(r.type.scale).arg(formArgs(r.type));
-        else if (isTextType(r.type.type)) {
-            r.type = makeType(SqlType::Float);
-            r.sql = QStringLiteral("__sign(%1)").arg(convert(a[0], r.type));
-        } else
-            r.sql = QStringLiteral("__sign(%1)").arg(a[0].sql);
-        return r;
-    }
-    if (n == QLatin1String("rand")) {
-        need(0, 1);
-        r.type = makeType(SqlType::Float);
-        r.sql = a.empty() ? QStringLiteral("__rand()") : QStringLiteral("__rand(%1)").arg(asInt(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("newid")) {
-        need(0, 0);
-        r.type = makeType(SqlType::UniqueIdentifier);
-        r.sql = QStringLiteral("__newid()");
-        return r;
-    }
-    if (n == QLatin1String("object_id")) {
-        need(1, 2);
-        r.type = ti;
-        r.sql = a.size() == 2 ? QStringLiteral("__object_id(%1, %2)").arg(text(a[0]), text(a[1]))
-                              : QStringLiteral("__object_id(%1)").arg(text(a[0]));
-        return r;
-    }
-    if (n == QLatin1String("db_name")) {
-        need(0, 1);
-        r.type = nvarcharType(128);
-        r.sql = QStringLiteral("__db_name()");
-        return r;
-    }
-    if (n == QLatin1String("user_name") || n == QLatin1String("current_user")) {
-        need(0, 1);
-        r.type = nvarcharType(128);
-        r.sql = QStringLiteral("__user_name()");
-        return r;
-    }
-    if (n == QLatin1String("suser_sname") || n == QLatin1String("suser_name") ||
-        n == QLatin1String("system_user")) {
-        need(0, 1);
-        r.type = nvarcharType(128);
-        r.sql = QStringLiteral("__suser_sname()");
-        return r;
-    }
-    if (n == QLatin1String("error_number") || n == QLatin1String("error_message") || n == QLatin1String("error_line") ||
-        n == QLatin1String("error_severity") || n == QLatin1String("error_state") || n == QLatin1String("error_procedure")) {
-        TypeInfo t;
-        const QString name = n + QStringLiteral("()");
-        Value v = m_host->systemVariable(name, &t);
-        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
-    }
-    if (n == QLatin1String("scope_identity") || n == QLatin1String("ident_current")) {
-        TypeInfo t;
-        const QString name = n == QLatin1String("scope_identity") ? QStringLiteral("scope_identity()")
-                                                                  : QStringLiteral("@@identity");
-        Value v = m_host->systemVariable(name, &t);
-        return bindValue(v, t, BindSource{BindSource::SystemVariable, name, 0, t});
-    }
-    if (n == QLatin1String("host_name") || n == QLatin1String("app_name")) {
-        TypeInfo t;
-        Value v = m_host->systemVariable(QStringLiteral("@@") + n, &t);
-        return bindValue(v, t, BindSource{BindSource::SystemVariable, QStringLiteral("@@") + n, 0, t});
-    }
-    if (n == QLatin1String("__default"))
-        raise(ErrSyntaxKeyword, QStringLiteral("关键字“DEFAULT”附近有语法错误。"));
-    raise(ErrUnknownFunction, QStringLiteral("“%1”不是可以识别的 内置函数名称。").arg(n));
+        k.a.push_back(expr(*x, scope));
+    const Builtin *b = findBuiltin(n);
+    if (!b)
+        raise(ErrUnknownFunction, QStringLiteral("“%1”不是可以识别的 内置函数名称。").arg(n));
+    if (b->most != kAny && (int(k.a.size()) < b->least || int(k.a.size()) > b->most))
+        raise(ErrArgCount, QStringLiteral("%1 函数要求有 %2 个参数。").arg(n).arg(b->least));
+    k.runtime = QLatin1String(b->runtime);
+    for (const Typed &t : k.a)
+        k.r.aggregate = k.r.aggregate || t.aggregate;
+    return b->step(k);
 }
 
 } // namespace sqlserver

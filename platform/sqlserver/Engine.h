@@ -68,6 +68,9 @@ struct Session::Impl : public FunctionHost, public CompileHost
         Value scopeIdentity;                    // SCOPE_IDENTITY(): the last value of this call
         const TypeInfo *returnTarget = nullptr; // RETURN's type in a user function (int elsewhere)
         Value returnValue;
+        // The trigger whose body this call is (its place in triggerStack), -1 elsewhere: only
+        // that body reads inserted, deleted and UPDATE(), not a procedure or text it runs.
+        int trigger = -1;
     };
     std::deque<CallFrame> frames = std::deque<CallFrame>(1); // front: the batch; a deque keeps references
     CallFrame &frame() { return frames.back(); }

@@ -1,4 +1,4 @@
-#include "Functions.h"
+#include "FunctionsSupport.h"
 
 #include "Compiler.h"
 
@@ -63,7 +63,7 @@ static UCollator *collator()
     return clone.c;
 }
 
-static int trimmedLength(const QChar *p, int n)
+int trimmedLength(const QChar *p, int n)
 {
     while (n > 0 && p[n - 1] == u' ')
         --n;
@@ -227,34 +227,7 @@ QString convertErrorText(const QString &value, const QString &fromType, const QS
 }
 
 // ---------------------------------------------------------------------------------------------
-// SQLite glue
-
-static QString argText(sqlite3_value *v)
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
-}
-
-static bool argNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
-
-static void resultText(sqlite3_context *ctx, const QString &s)
-{
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
-static void resultError(sqlite3_context *ctx, int number, const QString &msg)
-{
-    const QByteArray u = (QStringLiteral("#%1#").arg(number) + msg).toUtf8();
-    sqlite3_result_error(ctx, u.constData(), int(u.size()));
-}
-
-#define ANY_NULL_RETURNS_NULL(n)                                                              \
-    for (int i_ = 0; i_ < (n); ++i_)                                                          \
-        if (argNull(argv[i_])) {                                                              \
-            sqlite3_result_null(ctx);                                                         \
-            return;                                                                           \
-        }
+// Checks and conversions of the translated SQL (the SQLite glue is in FunctionsSupport.h)
 
 static const QString kOverflow = QStringLiteral("将 expression 转换为数据类型 numeric 时出现算术溢出错误。");
 
@@ -270,14 +243,6 @@ static void resultUnits(sqlite3_context *ctx, __int128 v)
         return;
     }
     sqlite3_result_int64(ctx, qint64(v));
-}
-
-static const QString kKilledText = QStringLiteral("与服务器的连接已断开：该会话已被 KILL 终止。");
-
-static std::function<bool()> stopWhenKilled(sqlite3_context *ctx)
-{
-    auto *host = static_cast<FunctionHost *>(sqlite3_user_data(ctx));
-    return [host] { return host->interrupted(); };
 }
 
 // __like(value, pattern [, escape])
@@ -481,472 +446,6 @@ static void fnDtCheck(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     sqlite3_result_value(ctx, argv[0]);
-}
-
-// Date parts
-enum Part { PYear, PQuarter, PMonth, PDayOfYear, PDay, PWeek, PWeekday, PHour, PMinute, PSecond, PMs, PBad };
-
-static Part partOf(const QString &s)
-{
-    const QString p = s.toLower();
-    if (p == "year" || p == "yy" || p == "yyyy") return PYear;
-    if (p == "quarter" || p == "qq" || p == "q") return PQuarter;
-    if (p == "month" || p == "mm" || p == "m") return PMonth;
-    if (p == "dayofyear" || p == "dy" || p == "y") return PDayOfYear;
-    if (p == "day" || p == "dd" || p == "d") return PDay;
-    if (p == "week" || p == "wk" || p == "ww") return PWeek;
-    if (p == "weekday" || p == "dw" || p == "w") return PWeekday;
-    if (p == "hour" || p == "hh") return PHour;
-    if (p == "minute" || p == "mi" || p == "n") return PMinute;
-    if (p == "second" || p == "ss" || p == "s") return PSecond;
-    if (p == "millisecond" || p == "ms") return PMs;
-    return PBad;
-}
-
-static void badPart(sqlite3_context *ctx, const QString &fn, const QString &part)
-{
-    resultError(ctx, 155, QStringLiteral("'%1' 不是可以识别的 %2 选项。").arg(part, fn));
-}
-
-static qint64 addMonths(qint64 stored, qint64 months)
-{
-    const DateTime dt = dateTimeFromStored(stored);
-    int y, m, d;
-    civilFromDays(dt.days, &y, &m, &d);
-    qint64 total = qint64(y) * 12 + (m - 1) + months;
-    y = int(total / 12);
-    m = int(total % 12) + 1;
-    if (y < 1753 || y > 9999)
-        return std::numeric_limits<qint64>::min();
-    d = qMin(d, QDate(y, m, 1).daysInMonth());
-    return daysFromCivil(y, m, d) * kTicksPerDay + dt.ticks;
-}
-
-// __dtadd(part, n, x)
-static void fnDtAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    const QString ps = argText(argv[0]);
-    const Part p = partOf(ps);
-    const qint64 n = qint64(sqlite3_value_type(argv[1]) == SQLITE_FLOAT ? std::trunc(sqlite3_value_double(argv[1]))
-                                                                           : sqlite3_value_int64(argv[1]));
-    const qint64 x = sqlite3_value_int64(argv[2]);
-    qint64 r;
-    switch (p) {
-    case PYear: r = addMonths(x, n * 12); break;
-    case PQuarter: r = addMonths(x, n * 3); break;
-    case PMonth: r = addMonths(x, n); break;
-    case PDayOfYear:
-    case PDay:
-    case PWeekday: r = x + n * kTicksPerDay; break;
-    case PWeek: r = x + n * 7 * kTicksPerDay; break;
-    case PHour: r = x + n * 1080000; break;
-    case PMinute: r = x + n * 18000; break;
-    case PSecond: r = x + n * 300; break;
-    case PMs: r = x + qint64(std::llround(n * 0.3)); break;
-    default: badPart(ctx, QStringLiteral("dateadd"), ps); return;
-    }
-    if (r == std::numeric_limits<qint64>::min() || !validStoredDate(r)) {
-        resultError(ctx, 517, QStringLiteral("将值添加到 'datetime' 列导致溢出。"));
-        return;
-    }
-    sqlite3_result_int64(ctx, r);
-}
-
-static qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-// __dtdiff(part, a, b): boundaries crossed from a to b
-static void fnDtDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    const QString ps = argText(argv[0]);
-    const Part p = partOf(ps);
-    const qint64 a = sqlite3_value_int64(argv[1]), b = sqlite3_value_int64(argv[2]);
-    const DateTime da = dateTimeFromStored(a), db = dateTimeFromStored(b);
-    int ya, ma, dA, yb, mb, dB;
-    civilFromDays(da.days, &ya, &ma, &dA);
-    civilFromDays(db.days, &yb, &mb, &dB);
-    qint64 r;
-    switch (p) {
-    case PYear: r = yb - ya; break;
-    case PQuarter: r = (yb * 4 + (mb - 1) / 3) - (ya * 4 + (ma - 1) / 3); break;
-    case PMonth: r = (qint64(yb) * 12 + mb) - (qint64(ya) * 12 + ma); break;
-    case PDayOfYear:
-    case PDay:
-    case PWeekday: r = qint64(db.days) - da.days; break;
-    case PWeek: r = floorDiv(qint64(db.days) + 1, 7) - floorDiv(qint64(da.days) + 1, 7); break;
-    case PHour: r = floorDiv(b, 1080000) - floorDiv(a, 1080000); break;
-    case PMinute: r = floorDiv(b, 18000) - floorDiv(a, 18000); break;
-    case PSecond: r = floorDiv(b, 300) - floorDiv(a, 300); break;
-    case PMs: r = ((b * 10 + 1) / 3) - ((a * 10 + 1) / 3); break;
-    default: badPart(ctx, QStringLiteral("datediff"), ps); return;
-    }
-    if (r > 2147483647LL || r < -2147483648LL) {
-        resultError(ctx, 535, QStringLiteral("datediff 函数导致了溢出。"));
-        return;
-    }
-    sqlite3_result_int64(ctx, r);
-}
-
-static qint64 datePart(Part p, qint64 x)
-{
-    const DateTime dt = dateTimeFromStored(x);
-    int y, m, d;
-    civilFromDays(dt.days, &y, &m, &d);
-    const qint64 ms = (qint64(dt.ticks) * 10 + 1) / 3;
-    switch (p) {
-    case PYear: return y;
-    case PQuarter: return (m - 1) / 3 + 1;
-    case PMonth: return m;
-    case PDayOfYear: return dt.days - daysFromCivil(y, 1, 1) + 1;
-    case PDay: return d;
-    case PWeek: { // weeks begin on the DATEFIRST day
-        const qint64 jan1 = daysFromCivil(y, 1, 1);
-        const int first = sessionDateFirst() % 7;
-        return floorDiv(dt.days + 1 - first, 7) - floorDiv(jan1 + 1 - first, 7) + 1;
-    }
-    case PWeekday: // 1 is the DATEFIRST day (Sunday by default)
-        return ((qint64(dt.days) + 1 - sessionDateFirst() % 7) % 7 + 7) % 7 + 1;
-    case PHour: return ms / 3600000;
-    case PMinute: return ms / 60000 % 60;
-    case PSecond: return ms / 1000 % 60;
-    case PMs: return ms % 1000;
-    default: return 0;
-    }
-}
-
-static void fnDtPart(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const QString ps = argText(argv[0]);
-    const Part p = partOf(ps);
-    if (p == PBad) {
-        badPart(ctx, QStringLiteral("datepart"), ps);
-        return;
-    }
-    sqlite3_result_int64(ctx, datePart(p, sqlite3_value_int64(argv[1])));
-}
-
-static void fnDtName(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const QString ps = argText(argv[0]);
-    const Part p = partOf(ps);
-    if (p == PBad) {
-        badPart(ctx, QStringLiteral("datename"), ps);
-        return;
-    }
-    const qint64 v = datePart(p, sqlite3_value_int64(argv[1]));
-    if (p == PMonth) {
-        resultText(ctx, QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')));
-        return;
-    }
-    if (p == PWeekday) {
-        static const char16_t *names[] = {u"星期日", u"星期一", u"星期二", u"星期三",
-                                          u"星期四", u"星期五", u"星期六"};
-        resultText(ctx, QString::fromUtf16(names[(v - 1 + sessionDateFirst()) % 7]));
-        return;
-    }
-    resultText(ctx, QString::number(v));
-}
-
-static void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    sqlite3_result_int64(ctx, nowStored());
-}
-
-// Text functions
-static void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    sqlite3_result_int64(ctx, trimmedLength(s.constData(), int(s.size())));
-}
-
-// __datalength(x, kind): kind 0 unicode text, 1 CP936 text, 2 binary/other bytes
-static void fnDataLength(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const int kind = sqlite3_value_int(argv[1]);
-    if (kind == 2 || sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
-        sqlite3_result_int64(ctx, sqlite3_value_bytes(argv[0]));
-        return;
-    }
-    const QString s = argText(argv[0]);
-    sqlite3_result_int64(ctx, kind == 0 ? s.size() * 2 : text::cp936Length(s));
-}
-
-static void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0) {
-        resultError(ctx, 536, QStringLiteral("传递给 LEFT 函数的长度参数无效。"));
-        return;
-    }
-    resultText(ctx, argText(argv[0]).left(int(qMin<qint64>(n, 1 << 30))));
-}
-
-static void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0) {
-        resultError(ctx, 536, QStringLiteral("传递给 RIGHT 函数的长度参数无效。"));
-        return;
-    }
-    resultText(ctx, argText(argv[0]).right(int(qMin<qint64>(n, 1 << 30))));
-}
-
-static void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    const QString s = argText(argv[0]);
-    qint64 start = sqlite3_value_int64(argv[1]);
-    qint64 len = sqlite3_value_int64(argv[2]);
-    if (len < 0) {
-        resultError(ctx, 537, QStringLiteral("传递给 SUBSTRING 函数的长度参数无效。"));
-        return;
-    }
-    qint64 end = start + len; // exclusive, 1-based
-    if (start < 1)
-        start = 1;
-    if (end <= start) {
-        resultText(ctx, QString());
-        return;
-    }
-    resultText(ctx, s.mid(int(start - 1), int(qMin<qint64>(end - start, 1 << 30))));
-}
-
-static void fnSubBytes(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    const QByteArray b(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
-    qint64 start = sqlite3_value_int64(argv[1]);
-    qint64 end = start + sqlite3_value_int64(argv[2]);
-    if (start < 1)
-        start = 1;
-    const QByteArray r = end <= start ? QByteArray() : b.mid(int(start - 1), int(end - start));
-    sqlite3_result_blob(ctx, r.constData(), int(r.size()), SQLITE_TRANSIENT);
-}
-
-static int ciIndexOf(const QString &hay, const QString &needle, int from)
-{
-    if (needle.isEmpty())
-        return -1;
-    for (int i = qMax(0, from); i + needle.size() <= hay.size(); ++i) {
-        bool ok = true;
-        for (int k = 0; k < needle.size(); ++k)
-            if (!collateCharEqual(hay[i + k], needle[k])) {
-                ok = false;
-                break;
-            }
-        if (ok)
-            return i;
-    }
-    return -1;
-}
-
-// __charindex(search, x[, start])
-static void fnCharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    qint64 start = 1;
-    if (argc > 2 && !argNull(argv[2]))
-        start = sqlite3_value_int64(argv[2]);
-    const int i = ciIndexOf(argText(argv[1]), argText(argv[0]), int(qMax<qint64>(start, 1) - 1));
-    sqlite3_result_int64(ctx, i + 1);
-}
-
-static void fnPatIndex(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const qint64 i = patternIndex(argText(argv[0]), argText(argv[1]), stopWhenKilled(ctx));
-    if (i < 0)
-        resultError(ctx, 10054, kKilledText);
-    else
-        sqlite3_result_int64(ctx, i);
-}
-
-static void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    QString s = argText(argv[0]);
-    const QString a = argText(argv[1]);
-    const QString b = argText(argv[2]);
-    if (a.isEmpty()) {
-        resultText(ctx, s);
-        return;
-    }
-    QString out;
-    int i = 0;
-    while (true) {
-        const int k = ciIndexOf(s, a, i);
-        if (k < 0)
-            break;
-        out += s.mid(i, k - i);
-        out += b;
-        i = k + int(a.size());
-    }
-    out += s.mid(i);
-    resultText(ctx, out);
-}
-
-static void fnStuff(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(3)
-    QString s = argText(argv[0]);
-    const qint64 start = sqlite3_value_int64(argv[1]);
-    const qint64 len = sqlite3_value_int64(argv[2]);
-    const QString ins = argNull(argv[3]) ? QString() : argText(argv[3]);
-    if (start < 1 || start > s.size() || len < 0) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    s.replace(int(start - 1), int(qMin<qint64>(len, s.size())), ins);
-    resultText(ctx, s);
-}
-
-static void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    resultText(ctx, argText(argv[0]).toUpper());
-}
-
-static void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    resultText(ctx, argText(argv[0]).toLower());
-}
-
-static void fnLtrim(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    int i = 0;
-    while (i < s.size() && s[i] == u' ')
-        ++i;
-    resultText(ctx, s.mid(i));
-}
-
-static void fnRtrim(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    resultText(ctx, s.left(trimmedLength(s.constData(), int(s.size()))));
-}
-
-static void fnSpace(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const qint64 n = sqlite3_value_int64(argv[0]);
-    if (n < 0) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    resultText(ctx, QString(int(qMin<qint64>(n, 8000)), u' '));
-}
-
-static void fnReplicate(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(2)
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QString s = argText(argv[0]);
-    const qint64 total = n * s.size();
-    resultText(ctx, s.repeated(int(total > 8000 && !s.isEmpty() ? 8000 / s.size() : n)));
-}
-
-static void fnReverse(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    QString s = argText(argv[0]);
-    std::reverse(s.begin(), s.end());
-    resultText(ctx, s);
-}
-
-// __str(x, len, dec)
-static void fnStr(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const double x = sqlite3_value_double(argv[0]);
-    const int len = argNull(argv[1]) ? 10 : sqlite3_value_int(argv[1]);
-    int dec = argNull(argv[2]) ? 0 : sqlite3_value_int(argv[2]);
-    if (len <= 0 || len > 8000 || dec < 0) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    dec = qMin(dec, 16);
-    const double factor = std::pow(10.0, dec);
-    const double r = std::round(x * factor) / factor; // half away from zero
-    QString s = QString::number(r, 'f', dec);
-    if (s.size() > len) {
-        // fewer decimals when they do not fit
-        const int intLen = int(QString::number(r, 'f', 0).size());
-        if (intLen <= len) {
-            const int d = qMax(0, len - intLen - 1);
-            s = QString::number(std::round(x * std::pow(10.0, d)) / std::pow(10.0, d), 'f', d);
-        }
-        if (s.size() > len) {
-            resultText(ctx, QString(len, u'*'));
-            return;
-        }
-    }
-    resultText(ctx, s.rightJustified(len, u' '));
-}
-
-static void fnChar(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const qint64 n = sqlite3_value_int64(argv[0]);
-    if (n < 0 || n > 255) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    resultText(ctx, QString(QChar(ushort(n))));
-}
-
-static void fnNchar(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const qint64 n = sqlite3_value_int64(argv[0]);
-    if (n < 0 || n > 0xFFFF) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    resultText(ctx, QString(QChar(ushort(n))));
-}
-
-static void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    if (s.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray b = text::toCp936(s.left(1));
-    sqlite3_result_int64(ctx, b.isEmpty() ? 0 : uchar(b[0]));
-}
-
-static void fnUnicode(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    ANY_NULL_RETURNS_NULL(1)
-    const QString s = argText(argv[0]);
-    if (s.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    sqlite3_result_int64(ctx, s[0].unicode());
 }
 
 // __udf(key, args...): a scalar user function, run by the session
@@ -1255,14 +754,7 @@ static void fnLoginName(sqlite3_context *ctx, int, sqlite3_value **)
 void registerFunctions(sqlite3 *db, FunctionHost *host)
 {
     sqlite3_create_collation(db, "TSQL", SQLITE_UTF8, nullptr, sqliteCollate);
-    struct F
-    {
-        const char *name;
-        int args;
-        void (*fn)(sqlite3_context *, int, sqlite3_value **);
-        bool deterministic;
-    };
-    static const F fns[] = {
+    static const RuntimeFunction fns[] = {
         {"__like", 2, fnLike, true},       {"__like", 3, fnLike, true},
         {"__like", 4, fnLike, true},
         {"__err", 2, fnErr, false},        {"__nz", 1, fnNz, true},
@@ -1271,21 +763,7 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
         {"__s2f", 1, fnS2f, true},         {"__s2dt", 1, fnS2dt, true},
         {"__s2dt", 2, fnS2dt, true},
         {"__ntos", 3, fnNtos, true},       {"__ntos", 5, fnNtos, true},       {"__dt2s", 2, fnDt2s, true},
-        {"__dtcheck", 1, fnDtCheck, true}, {"__dtadd", 3, fnDtAdd, true},
-        {"__dtdiff", 3, fnDtDiff, true},   {"__dtpart", 2, fnDtPart, true},
-        {"__dtname", 2, fnDtName, true},   {"__getdate", 0, fnGetDate, false},
-        {"__len", 1, fnLen, true},         {"__datalength", 2, fnDataLength, true},
-        {"__left", 2, fnLeft, true},       {"__right", 2, fnRight, true},
-        {"__substring", 3, fnSubstring, true}, {"__subbytes", 3, fnSubBytes, true},
-        {"__charindex", 2, fnCharIndex, true}, {"__charindex", 3, fnCharIndex, true},
-        {"__patindex", 2, fnPatIndex, true}, {"__replace", 3, fnReplace, true},
-        {"__stuff", 4, fnStuff, true},     {"__upper", 1, fnUpper, true},
-        {"__lower", 1, fnLower, true},     {"__ltrim", 1, fnLtrim, true},
-        {"__rtrim", 1, fnRtrim, true},     {"__space", 1, fnSpace, true},
-        {"__replicate", 2, fnReplicate, true}, {"__reverse", 1, fnReverse, true},
-        {"__str", 3, fnStr, true},         {"__char", 1, fnChar, true},
-        {"__nchar", 1, fnNchar, true},     {"__ascii", 1, fnAscii, true},
-        {"__unicode", 1, fnUnicode, true}, {"__fround", 3, fnFround, true},
+        {"__dtcheck", 1, fnDtCheck, true}, {"__fround", 3, fnFround, true},
         {"__iround", 3, fnIround, true},   {"__ceil", 1, fnCeil, true},
         {"__floor", 1, fnFloor, true},     {"__power", 2, fnPower, true},
         {"__sqrt", 1, fnSqrt, true},       {"__sign", 1, fnSign, true},
@@ -1296,10 +774,9 @@ void registerFunctions(sqlite3 *db, FunctionHost *host)
         {"__irange", 5, fnIrange, true},
         {"__bintext", 1, fnBinText, true}, {"__toblob", 1, fnToBlob, true},
     };
-    for (const F &f : fns)
-        sqlite3_create_function_v2(db, f.name, f.args,
-                                   SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0),
-                                   host, f.fn, nullptr, nullptr, nullptr); // host: LIKE asks it for a KILL
+    registerRuntimeFunctions(db, host, fns); // host: LIKE asks it for a KILL
+    registerDateFunctions(db, host);
+    registerTextFunctions(db, host);
     registerDecimalFunctions(db);
     sqlite3_create_function_v2(db, "__single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                singleStep, singleFinal, nullptr);

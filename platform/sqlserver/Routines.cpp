@@ -73,10 +73,11 @@ std::shared_ptr<const Query> Session::Impl::findView(const ObjectName &name, QSt
 
 bool Session::Impl::updatedColumn(const QString &column, bool *inTrigger)
 {
-    *inTrigger = !triggerStack.empty();
-    if (triggerStack.empty())
+    const int trigger = frame().trigger;
+    *inTrigger = trigger >= 0;
+    if (trigger < 0)
         return false;
-    return triggerStack.back().updated.contains(column.toLower());
+    return triggerStack[size_t(trigger)].updated.contains(column.toLower());
 }
 
 bool Session::Impl::objectExists(const ObjectName &name)
@@ -303,6 +304,7 @@ void Session::Impl::fireTriggers(const TableMetaP &table, const QString &event, 
             }
         } restore{this, savedRows};
         CallScope call(this, {});
+        frame().trigger = int(triggerStack.size()) - 1;
         runBlock(b->statements[0]->body);
     }
 }

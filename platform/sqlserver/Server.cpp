@@ -379,8 +379,8 @@ TableMetaP Session::Impl::findTable(const ObjectName &name)
 {
     if (name.parts.size() == 1 && name.name().startsWith(u'@'))
         return findTable(ObjectName{QStringList{tableVariable(name.name())}});
-    if (!triggerStack.empty() && name.parts.size() == 1) {
-        const TriggerFrame &f = triggerStack.back();
+    if (frame().trigger >= 0 && name.parts.size() == 1) {
+        const TriggerFrame &f = triggerStack[size_t(frame().trigger)];
         const bool ins = name.name().compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
         const bool del = name.name().compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0;
         if (ins || del) {
