@@ -334,6 +334,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     // over in their order before the next streamed one and at the end of the batch.
     ResultSink *sink = nullptr;
     BatchResult *sinkResult = nullptr;
+    bool streaming = false; // a SELECT's rows are on their way to the sink
     void handOverResults();
     // A SELECT's rows as the batch's next result set, at most ROWCOUNT of them; returns how
     // many there were.

@@ -86,8 +86,9 @@ qint64 stepRows(Session::Impl &s, const QString &sql, Compiler &c, const QVector
     if (traceSql())
         qInfo("sql: %s", qPrintable(sql));
     qint64 count = 0;
+    std::shared_ptr<SqlStmt> stmt;
     try {
-        auto stmt = s.prepare(sql);
+        stmt = s.prepare(sql);
         SqlStmt &st = *stmt;
         c.bindAll(st);
         const int n = int(columns.size());
@@ -105,6 +106,8 @@ qint64 stepRows(Session::Impl &s, const QString &sql, Compiler &c, const QVector
         }
         st.reset();
     } catch (const SqlError &e) {
+        if (stmt) // a value that failed to convert left it stepping
+            stmt->reset();
         throw s.translateError(e, nullptr, QString());
     }
     return count;
@@ -122,7 +125,7 @@ ResultSet Session::Impl::runQuery(const QString &sql, Compiler &c, const QVector
 
 void Session::Impl::handOverResults()
 {
-    if (!sink || result != sinkResult || result->resultSets.isEmpty())
+    if (!sink || result != sinkResult || streaming || result->resultSets.isEmpty())
         return;
     for (const ResultSet &rs : std::as_const(result->resultSets)) {
         sink->begin(rs.columns);
@@ -135,8 +138,9 @@ void Session::Impl::handOverResults()
 
 qint64 Session::Impl::selectRows(const QString &sql, Compiler &c, const QVector<ColumnInfo> &columns)
 {
-    // The query stops at the ROWCOUNT-th row, as the server stops processing it there.
-    if (!sink || result != sinkResult) {
+    // The query stops at the ROWCOUNT-th row, as the server stops processing it there. A
+    // SELECT that runs while another one streams (in a function the rows call) is built.
+    if (!sink || result != sinkResult || streaming) {
         ResultSet rs;
         rs.columns = columns;
         const qint64 n = stepRows(*this, sql, c, columns, rowLimit, true,
@@ -146,13 +150,16 @@ qint64 Session::Impl::selectRows(const QString &sql, Compiler &c, const QVector<
     }
     handOverResults();
     sink->begin(columns);
+    streaming = true;
     qint64 n = 0;
     try {
         n = stepRows(*this, sql, c, columns, rowLimit, false, [this](QVector<Value> &row) { sink->row(row); });
     } catch (...) {
+        streaming = false;
         sink->drop();
         throw;
     }
+    streaming = false;
     sink->end();
     return n;
 }

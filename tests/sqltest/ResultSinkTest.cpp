@@ -232,4 +232,17 @@ TEST_F(ResultSinkTest, RowcountStopsReadingAtItsLimit)
     EXPECT_EQ(shown(whole.resultSets[1].rows[0][0]), QStringLiteral("i:2"));
 }
 
+TEST_F(ResultSinkTest, ASelectInAFunctionTheRowsCallDoesNotBreakIntoTheStreamedSet)
+{
+    streamed->execute(QStringLiteral("create function dbo.noisy(@x int) returns int as"
+                                     " begin select 0 as inner_set return @x end"));
+    Recorder rec;
+    streamed->execute(QStringLiteral("select dbo.noisy(n) as v from nums where n < 3"), {}, {}, &rec);
+    streamed->execute(QStringLiteral("drop function dbo.noisy"));
+    // the function's rows follow the set they were met in, each set whole
+    EXPECT_EQ(rec.events, (QStringList{"begin", "row", "row", "end", "begin", "row", "end", "begin", "row", "end"}));
+    ASSERT_EQ(rec.sets.size(), 3);
+    EXPECT_EQ(shown(rec.sets.mid(0, 1)), (QStringList{"columns: v int 1 .. 0", "i:1", "i:2"}));
+}
+
 } // namespace
