@@ -409,6 +409,7 @@ TEST_F(DeliveredScreens, AWageTrialOfTheMonthIsChosenAndKept)
     ASSERT_TRUE(p && p->m_recordset);
     chooseMonth(frame, QString::fromLatin1(kMonth));
     command(p, ID_FORM_ADD);
+    EXPECT_EQ(p->m_grid->model()->rowCount(), 2) << "the first run shows at once";
     command(p, ID_FORM_ADD);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     ASSERT_EQ(p->m_recordset->RecordCount(), 4); // two runs of two employees
