@@ -265,7 +265,8 @@ TEST_F(ServerAdminTest, OpenRowsetOfADamagedXlsIsAnErrorNotACrash)
 {
     admin->execute(QStringLiteral("EXEC sp_configure 'show advanced options', 1  RECONFIGURE  "
                                   "EXEC sp_configure 'Ad Hoc Distributed Queries', 1  RECONFIGURE"));
-    QByteArray bytes = testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/appdir/Contrast.XLS"));
+    // A byte that crashes the library, in the field dictionary workbook the fuzzer found it in.
+    QByteArray bytes = testsupport::readFile(testsupport::fixturePath(QStringLiteral("office/dictionary.xls")));
     bytes[2716] = char(0xff);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Contrast.XLS"));
