@@ -543,9 +543,10 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         if (e.args.size() > 2)
             esc = expr(*e.args[2], scope);
         const bool unicode = isUnicodeType(a.type.type) || isUnicodeType(p.type.type) || isUnicodeType(esc.type.type);
+        // one arg() for all: a second would fill a %1 or %2 of the pattern's text
         QString sql = QStringLiteral("__like(%1, %2, %3, %4)")
-                          .arg(text(a), text(p), e.args.size() > 2 ? text(esc) : QStringLiteral("NULL"))
-                          .arg(unicode ? 1 : 0);
+                          .arg(text(a), text(p), e.args.size() > 2 ? text(esc) : QStringLiteral("NULL"),
+                               unicode ? QStringLiteral("1") : QStringLiteral("0"));
         r.sql = e.negated ? QStringLiteral("(NOT %1)").arg(sql) : sql;
         return r;
     }
