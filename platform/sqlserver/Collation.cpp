@@ -211,7 +211,9 @@ bool collateCharEqualByIcu(QChar a, QChar b)
     return collateCompareByIcu(QString(a), QString(b)) == 0;
 }
 
-namespace {
+namespace collation_detail {
+
+std::atomic<uint32_t> classes[65536];
 
 uint32_t newClass(char16_t unit)
 {
@@ -237,21 +239,11 @@ uint32_t newClass(char16_t unit)
     auto it = numbers.constFind(key);
     if (it == numbers.constEnd())
         it = numbers.insert(key, uint32_t(numbers.size()) + 1);
+    classes[unit].store(*it, std::memory_order_relaxed);
     return *it;
 }
 
-} // namespace
-
-uint32_t collateClass(char16_t unit)
-{
-    static std::atomic<uint32_t> classes[65536];
-    uint32_t k = classes[unit].load(std::memory_order_relaxed);
-    if (!k) {
-        k = newClass(unit);
-        classes[unit].store(k, std::memory_order_relaxed);
-    }
-    return k;
-}
+} // namespace collation_detail
 
 bool collateCharEqual(QChar a, QChar b)
 {

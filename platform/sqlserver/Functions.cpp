@@ -150,14 +150,16 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const bool unicode = argc > 3 && sqlite3_value_int(argv[3]) != 0;
     // the pattern is read once for the rows of a statement when it is a constant
-    const QByteArrayView pattern(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+    const auto *patternText = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const QByteArrayView pattern(patternText, sqlite3_value_bytes(argv[1]));
     std::unique_ptr<LikePattern> made;
     auto *p = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 1));
     if (!p || !p->is(pattern, esc)) {
         made = std::make_unique<LikePattern>(QString::fromUtf8(pattern), esc);
         p = made.get();
     }
-    const QByteArrayView value(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    const auto *valueText = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArrayView value(valueText, sqlite3_value_bytes(argv[0]));
     const LikeResult r = p->matchUtf8(value, unicode, stopWhenKilled(ctx));
     if (made) // SQLite may discard it at once: nothing uses it after this
         sqlite3_set_auxdata(ctx, 1, made.release(), [](void *x) { delete static_cast<LikePattern *>(x); });

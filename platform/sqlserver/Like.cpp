@@ -134,10 +134,10 @@ bool askStop(int j)
 }
 
 // Reads well-formed UTF-8 into UTF-16 as QString::fromUtf8 does (a byte-order mark at the
-// start dropped). False for anything else, which the caller then gives to Qt.
-bool readUtf8(const unsigned char *s, int n, std::vector<char16_t> &out)
+// start dropped), into `out` of at least n units: the units written, or -1 for anything but
+// well-formed UTF-8, which the caller then gives to Qt.
+int readUtf8(const unsigned char *s, int n, char16_t *out)
 {
-    out.resize(size_t(n));
     int i = 0, o = 0;
     if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
         i = 3;
@@ -147,38 +147,37 @@ bool readUtf8(const unsigned char *s, int n, std::vector<char16_t> &out)
         if (b < 0x80) {
             out[o++] = b;
             ++i;
-        } else if ((b & 0xE0) == 0xC0) {
-            if (!cont(i + 1))
-                return false;
-            const char32_t cp = char32_t(b & 0x1F) << 6 | (s[i + 1] & 0x3F);
-            if (cp < 0x80)
-                return false;
-            out[o++] = char16_t(cp);
-            i += 2;
         } else if ((b & 0xF0) == 0xE0) {
             if (!cont(i + 1) || !cont(i + 2))
-                return false;
+                return -1;
             const char32_t cp = char32_t(b & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
-                return false;
+                return -1;
             out[o++] = char16_t(cp);
             i += 3;
+        } else if ((b & 0xE0) == 0xC0) {
+            if (!cont(i + 1))
+                return -1;
+            const char32_t cp = char32_t(b & 0x1F) << 6 | (s[i + 1] & 0x3F);
+            if (cp < 0x80)
+                return -1;
+            out[o++] = char16_t(cp);
+            i += 2;
         } else if ((b & 0xF8) == 0xF0) {
             if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3))
-                return false;
+                return -1;
             const char32_t cp = char32_t(b & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12
                                 | char32_t(s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
             if (cp < 0x10000 || cp > 0x10FFFF)
-                return false;
+                return -1;
             out[o++] = char16_t(0xD7C0 + (cp >> 10));
             out[o++] = char16_t(0xDC00 | (cp & 0x3FF));
             i += 4;
         } else {
-            return false;
+            return -1;
         }
     }
-    out.resize(size_t(o));
-    return true;
+    return o;
 }
 
 } // namespace
@@ -191,7 +190,8 @@ struct LikePattern::Impl
     Compiled compiled;
     std::vector<Unit> run;      // the pattern is %run%
     std::vector<int> cur, next; // kept between rows
-    std::vector<char16_t> value;
+    std::unique_ptr<char16_t[]> value; // a row's text as UTF-16
+    int capacity = 0;
 
     void compile()
     {
@@ -239,10 +239,13 @@ struct LikePattern::Impl
     int findRun(const char16_t *v, int n, const std::function<bool()> &stop) const
     {
         const int m = int(run.size());
+        const Unit &first = run[0];
         for (int i = 0; i + m <= n; ++i) {
             if (askStop(i) && stop && stop())
                 return kStopped;
-            int k = 0;
+            if (!equalUnit(v[i], first))
+                continue;
+            int k = 1;
             while (k < m && equalUnit(v[i + k], run[size_t(k)]))
                 ++k;
             if (k == m)
@@ -332,9 +335,15 @@ LikeResult LikePattern::match(const QString &value, bool unicode, const std::fun
 
 LikeResult LikePattern::matchUtf8(QByteArrayView value, bool unicode, const std::function<bool()> &stop)
 {
-    if (!readUtf8(reinterpret_cast<const unsigned char *>(value.data()), int(value.size()), d->value))
+    const int bytes = int(value.size());
+    if (bytes > d->capacity) {
+        d->capacity = qMax(bytes, 64);
+        d->value = std::make_unique<char16_t[]>(size_t(d->capacity));
+    }
+    const int n = readUtf8(reinterpret_cast<const unsigned char *>(value.data()), bytes, d->value.get());
+    if (n < 0)
         return match(QString::fromUtf8(value), unicode, stop);
-    return d->match(d->value.data(), int(d->value.size()), unicode, stop);
+    return d->match(d->value.get(), n, unicode, stop);
 }
 
 qint64 patternIndex(const QString &pattern, const QString &text, const std::function<bool()> &stop)
