@@ -78,7 +78,7 @@ const AsciiRanks &asciiRanks()
 {
     static const AsciiRanks ranks = [] {
         AsciiRanks r;
-        UCollator *c = sharedCollator();
+        UCollator *c = collator();
         if (!c)
             return r;
         UErrorCode status = U_ZERO_ERROR;
