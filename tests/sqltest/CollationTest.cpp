@@ -162,3 +162,23 @@ TEST(CollationTest, LikeReadsUtf8AsQtDoes)
         }
     }
 }
+
+// A pattern that is one run between two % is a search of its own; PATINDEX runs the same
+// pattern through the matcher. Both must find the same texts, case and width variants too.
+TEST(CollationTest, RunSearchAgreesWithTheMatcher)
+{
+    for (const Alphabet &alphabet : alphabets()) {
+        SCOPED_TRACE(alphabet.name);
+        for (const auto &[text, other] : pairsOf(alphabet.units, 1500)) {
+            const QString run = other.left(1 + int(other.size()) % 3);
+            if (run.isEmpty() || run.contains(u'%') || run.contains(u'_') || run.contains(u'['))
+                continue;
+            const QString pattern = u'%' + run + u'%';
+            LikePattern like(pattern, QChar());
+            const bool found = like.match(text, true) == LikeResult::Match;
+            ASSERT_EQ(found, patternIndex(pattern, text) > 0) << qPrintable(pattern) << " in " << qPrintable(text);
+            const QByteArray utf8 = text.toUtf8(); // a lone surrogate does not come back
+            ASSERT_EQ(like.matchUtf8(utf8, true), like.match(QString::fromUtf8(utf8), true)) << qPrintable(pattern);
+        }
+    }
+}
