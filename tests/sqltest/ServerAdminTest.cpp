@@ -176,8 +176,10 @@ TEST_F(ServerAdminTest, KillStopsALongPatternMatch)
     const QString setup = QStringLiteral("declare @t varchar(max), @p varchar(max) set @t = 'a' set @p = '%a' "
                                          "while len(@t) < 200000 select @t = @t + @t, @p = @p + @p "
                                          "set @p = @p + '%b' ");
+    // the third is a search for a run of 131,073 characters between two %
     for (const QString &call : {QStringLiteral("select case when @t like @p then 1 else 0 end"),
-                                QStringLiteral("select patindex(@p + '%', @t)")}) {
+                                QStringLiteral("select patindex(@p + '%', @t)"),
+                                QStringLiteral("select case when @t like '%' + left(@t, 131072) + 'b%' then 1 else 0 end")}) {
         SCOPED_TRACE(call.toStdString());
         std::unique_ptr<Session> busy = server->connect(QString(), QString());
         int failure = 0;
