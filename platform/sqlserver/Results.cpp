@@ -32,10 +32,13 @@ Read readOf(SqlType t)
     return Read::Other;
 }
 
+// The cell is read through its sqlite3_value, one call of the statement's interface instead of
+// one per question (type, text, length). Such a value is "unprotected": SQLite leaves its
+// thread safety to the caller, and a session's connection is used by one thread at a time.
 void readCell(const SqlStmt &st, int i, Read how, const TypeInfo &type, Value *out)
 {
-    sqlite3_stmt *h = st.handle();
-    const int ct = sqlite3_column_type(h, i);
+    sqlite3_value *v = sqlite3_column_value(st.handle(), i);
+    const int ct = sqlite3_value_type(v);
     if (ct == SQLITE_NULL) {
         out->data = std::monostate{};
         return;
@@ -43,32 +46,33 @@ void readCell(const SqlStmt &st, int i, Read how, const TypeInfo &type, Value *o
     switch (how) {
     case Read::Integer:
         if (ct == SQLITE_INTEGER) {
-            out->data = qint64(sqlite3_column_int64(h, i));
+            out->data = qint64(sqlite3_value_int64(v));
             return;
         }
         break;
     case Read::Text:
         if (ct == SQLITE_TEXT) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
-            out->data = QString::fromUtf8(p, sqlite3_column_bytes(h, i));
+            const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            out->data = QString::fromUtf8(p, sqlite3_value_bytes(v));
             return;
         }
         break;
     case Read::Exact:
         if (ct == SQLITE_INTEGER) {
-            out->data = Decimal{sqlite3_column_int64(h, i), type.scale};
+            out->data = Decimal{sqlite3_value_int64(v), type.scale};
             return;
         }
         if (ct == SQLITE_BLOB) {
             Decimal d{0, type.scale};
-            unitsFromWide(sqlite3_column_blob(h, i), sqlite3_column_bytes(h, i), &d.units);
+            const void *bytes = sqlite3_value_blob(v);
+            unitsFromWide(bytes, sqlite3_value_bytes(v), &d.units);
             out->data = d;
             return;
         }
         break;
     case Read::Date:
         if (ct == SQLITE_INTEGER) {
-            out->data = dateTimeFromStored(sqlite3_column_int64(h, i));
+            out->data = dateTimeFromStored(sqlite3_value_int64(v));
             return;
         }
         break;
