@@ -242,7 +242,7 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
                 c.sql = q(r->alias) + QStringLiteral(".c%1").arg(i);
                 c.base = sub.columns[i];
                 if (c.name.isEmpty())
-                    raise(8155, QStringLiteral("没有为“%1”的列 %2 指定任何列名称。").arg(r->alias).arg(i + 1));
+                    raise(8155, QStringLiteral("没有为“%1”的列 %2 指定任何列名称。").arg(r->alias, QString::number(i + 1)));
                 src.columns.push_back(c);
             }
             scope.sources.push_back(src);
