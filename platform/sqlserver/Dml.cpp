@@ -428,124 +428,99 @@ void Session::Impl::insert(const Stmt &s)
 {
     Compiler c(this);
     QStringList viewCols = s.columns;
-    TableMetaP t = findTable(s.target);
+    TableMetaP t;
     DmlTarget target;
-    if (!t) {
-        QString viewName;
-        auto view = findView(s.target, &viewName);
-        if (!view)
-            raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(s.target.text()));
-        if (viewCols.isEmpty()) {
-            Compiler probe(this);
-            for (const ColumnInfo &ci : probe.query(*view).columns)
-                viewCols << ci.name;
-        }
-        Compiler vc(this);
-        target = resolveTarget(s.target, QString(), {}, vc, viewCols);
-        t = target.base;
-    }
     QVector<int> cols;
-    if (s.defaultValues) {
-        // every column from its default
-    } else if (viewCols.isEmpty()) {
-        for (int i = 0; i < t->columns.size(); ++i)
-            if (!t->columns[i].identity || identityInsert.contains(tableKey(*t)))
-                cols << i;
-    } else {
-        for (const QString &vn : viewCols) {
-            const QString n = target.isView ? target.viewToBase.value(vn.toLower()) : vn;
-            const int i = t->columnIndex(n);
-            if (i < 0)
-                raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(vn));
-            if (cols.contains(i))
-                raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(vn));
-            cols << i;
-        }
-    }
-    const bool explicitIdentity = t->identityColumn >= 0 && cols.contains(t->identityColumn);
-    if (explicitIdentity && !identityInsert.contains(tableKey(*t)))
-        raise(ErrIdentityInsert, QStringLiteral("当 IDENTITY_INSERT 设置为 OFF 时，不能为表 '%1' 中的标识列插入显式值。").arg(t->name));
-    // columns filled by the server: identity and defaults
-    QVector<int> extra;
-    QVector<QString> extraSql;
-    Scope empty;
-    auto defaultSql = [&](int i) -> QString {
-        const ColumnMeta &m = t->columns[i];
-        if (m.defaultText.isEmpty())
-            return QStringLiteral("NULL");
-        ExprP e = parseExpression(m.defaultText);
-        return c.convertForStore(c.expr(*e, empty), m);
-    };
-    for (int i = 0; i < t->columns.size(); ++i) {
-        if (cols.contains(i))
-            continue;
-        const ColumnMeta &m = t->columns[i];
-        if (m.identity) {
-            extra << i;
-            extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
-                                                : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
-        } else if (!m.defaultText.isEmpty()) {
-            extra << i;
-            extraSql << defaultSql(i);
-        }
-    }
     QStringList names;
-    for (int i : cols)
-        names << quoteId(t->columns[i].name);
-    for (int i : extra)
-        names << quoteId(t->columns[i].name);
-    const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("INSERT"));
-    qint64 maxRowid = 0;
-    const bool foreignKeys = hasForeignKeys(*t);
-    if (!triggers.isEmpty() || foreignKeys) {
-        SqlStmt mx(db, QStringLiteral("SELECT ifnull(max(rowid), 0) FROM %1").arg(t->qualified()));
-        mx.step();
-        maxRowid = mx.integer(0);
-    }
+    QVector<QString> extraSql;
+    bool explicitIdentity = false;
     QString sql;
-    qint64 n = 0;
-    if (s.execSource) {
-        // INSERT ... EXEC: the rows of every result set of the call
-        BatchResult captured;
-        BatchResult *saved = result;
-        result = &captured;
-        try {
-            exec(*s.execSource);
-        } catch (...) {
-            result = saved;
-            throw;
-        }
-        result = saved;
-        for (const ResultSet &rs : captured.resultSets) {
-            if (rs.columns.size() != cols.size())
-                raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
-            Compiler rc(this);
-            QStringList vals;
-            for (int k = 0; k < cols.size(); ++k) {
-                Typed p;
-                p.sql = QStringLiteral("?%1").arg(k + 1);
-                p.type = storageType(rs.columns[k].type);
-                vals << rc.convertForStore(p, t->columns[cols[k]]);
-            }
-            for (const QString &x : extraSql)
-                vals << x;
-            const QString ins = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-            try {
-                SqlStmt st(db, ins);
-                for (const QVector<Value> &row : rs.rows) {
-                    st.reset();
-                    for (int k = 0; k < cols.size(); ++k)
-                        st.bind(k + 1, toStored(row[k], storageType(rs.columns[k].type)));
-                    st.step();
-                    ++n;
-                }
-            } catch (const SqlError &e) {
-                throw translateError(e, t.get(), QStringLiteral("INSERT"));
+    // an INSERT ... VALUES that ran before runs again without being compiled again
+    const bool cacheable = !s.execSource && !s.query && currentBatch && procDepth == 0 && triggerStack.empty();
+    bool kept = false;
+    if (cacheable) {
+        auto it = insertCache.find(&s);
+        if (it != insertCache.end() && it->compiled.generation == catalog->generation() &&
+            it->compiled.owner.lock() == currentBatch &&
+            it->identityInsertOn == identityInsert.contains(tableKey(*it->table)) &&
+            it->dateOrder == dateOrder && it->concatNullYieldsNull == concatNullYieldsNull) {
+            QVector<Stored> binds;
+            if (rebind(it->compiled, &binds)) {
+                t = it->table;
+                explicitIdentity = it->explicitIdentity;
+                sql = it->compiled.query.sql;
+                c.setBinds(binds);
+                kept = true;
             }
         }
-    } else {
+    }
+    if (!kept) {
+        readSystemTable = false;
+        t = findTable(s.target);
+        if (!t) {
+            QString viewName;
+            auto view = findView(s.target, &viewName);
+            if (!view)
+                raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(s.target.text()));
+            if (viewCols.isEmpty()) {
+                Compiler probe(this);
+                for (const ColumnInfo &ci : probe.query(*view).columns)
+                    viewCols << ci.name;
+            }
+            Compiler vc(this);
+            target = resolveTarget(s.target, QString(), {}, vc, viewCols);
+            t = target.base;
+        }
         if (s.defaultValues) {
+            // every column from its default
+        } else if (viewCols.isEmpty()) {
+            for (int i = 0; i < t->columns.size(); ++i)
+                if (!t->columns[i].identity || identityInsert.contains(tableKey(*t)))
+                    cols << i;
+        } else {
+            for (const QString &vn : viewCols) {
+                const QString n = target.isView ? target.viewToBase.value(vn.toLower()) : vn;
+                const int i = t->columnIndex(n);
+                if (i < 0)
+                    raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(vn));
+                if (cols.contains(i))
+                    raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(vn));
+                cols << i;
+            }
+        }
+        explicitIdentity = t->identityColumn >= 0 && cols.contains(t->identityColumn);
+        if (explicitIdentity && !identityInsert.contains(tableKey(*t)))
+            raise(ErrIdentityInsert, QStringLiteral("当 IDENTITY_INSERT 设置为 OFF 时，不能为表 '%1' 中的标识列插入显式值。").arg(t->name));
+        // columns filled by the server: identity and defaults
+        QVector<int> extra;
+        Scope empty;
+        auto defaultSql = [&](int i) -> QString {
+            const ColumnMeta &m = t->columns[i];
+            if (m.defaultText.isEmpty())
+                return QStringLiteral("NULL");
+            ExprP e = parseExpression(m.defaultText);
+            return c.convertForStore(c.expr(*e, empty), m);
+        };
+        for (int i = 0; i < t->columns.size(); ++i) {
+            if (cols.contains(i))
+                continue;
+            const ColumnMeta &m = t->columns[i];
+            if (m.identity) {
+                extra << i;
+                extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
+                                                    : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
+            } else if (!m.defaultText.isEmpty()) {
+                extra << i;
+                extraSql << defaultSql(i);
+            }
+        }
+        for (int i : cols)
+            names << quoteId(t->columns[i].name);
+        for (int i : extra)
+            names << quoteId(t->columns[i].name);
+        if (s.execSource) {
+            // the rows come from the call, below
+        } else if (s.defaultValues) {
             if (names.isEmpty())
                 sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->qualified());
             else
@@ -593,6 +568,79 @@ void Session::Impl::insert(const Stmt &s)
             if (rowLimit > 0)
                 sql += QStringLiteral(" LIMIT %1").arg(rowLimit);
         }
+        if (cacheable && !readSystemTable) {
+            CachedInsert entry;
+            entry.compiled.query.sql = sql;
+            entry.compiled.sources = c.bindSources();
+            entry.compiled.binds = c.binds();
+            entry.compiled.generation = catalog->generation();
+            entry.compiled.owner = currentBatch;
+            entry.table = t;
+            entry.explicitIdentity = explicitIdentity;
+            entry.identityInsertOn = identityInsert.contains(tableKey(*t));
+            entry.dateOrder = dateOrder;
+            entry.concatNullYieldsNull = concatNullYieldsNull;
+            if (insertCache.size() >= 512)
+                insertCache.clear();
+            insertCache.insert(&s, entry);
+        }
+    }
+    const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("INSERT"));
+    const bool foreignKeys = hasForeignKeys(*t);
+    // One SQLite INSERT that hands out no identity and calls no procedure: SQLite undoes it
+    // by itself when it fails, and nothing runs after it.
+    const bool single = !s.execSource && triggers.isEmpty() && !foreignKeys && !explicitIdentity &&
+                        !sql.contains(QLatin1String("__ident(")) && !sql.contains(QLatin1String("__udf("));
+    if (!single)
+        needSavepoint();
+    qint64 maxRowid = 0;
+    if (!triggers.isEmpty() || foreignKeys) {
+        SqlStmt mx(db, QStringLiteral("SELECT ifnull(max(rowid), 0) FROM %1").arg(t->qualified()));
+        mx.step();
+        maxRowid = mx.integer(0);
+    }
+    qint64 n = 0;
+    if (s.execSource) {
+        // INSERT ... EXEC: the rows of every result set of the call
+        BatchResult captured;
+        BatchResult *saved = result;
+        result = &captured;
+        try {
+            exec(*s.execSource);
+        } catch (...) {
+            result = saved;
+            throw;
+        }
+        result = saved;
+        for (const ResultSet &rs : captured.resultSets) {
+            if (rs.columns.size() != cols.size())
+                raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
+            Compiler rc(this);
+            QStringList vals;
+            for (int k = 0; k < cols.size(); ++k) {
+                Typed p;
+                p.sql = QStringLiteral("?%1").arg(k + 1);
+                p.type = storageType(rs.columns[k].type);
+                vals << rc.convertForStore(p, t->columns[cols[k]]);
+            }
+            for (const QString &x : extraSql)
+                vals << x;
+            const QString ins = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            try {
+                SqlStmt st(db, ins);
+                for (const QVector<Value> &row : rs.rows) {
+                    st.reset();
+                    for (int k = 0; k < cols.size(); ++k)
+                        st.bind(k + 1, toStored(row[k], storageType(rs.columns[k].type)));
+                    st.step();
+                    ++n;
+                }
+            } catch (const SqlError &e) {
+                throw translateError(e, t.get(), QStringLiteral("INSERT"));
+            }
+        }
+    } else {
         n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     }
     if (explicitIdentity) {

@@ -219,6 +219,18 @@ struct Session::Impl : public FunctionHost, public CompileHost
         std::weak_ptr<Batch> owner;
     };
     QHash<const Stmt *, CachedSelect> selectCache;
+    // Compiled INSERT ... VALUES statements, kept the same way; valid also only under the
+    // options they were compiled with.
+    struct CachedInsert
+    {
+        CachedSelect compiled; // the INSERT's SQL as its query
+        TableMetaP table;
+        bool explicitIdentity = false;
+        bool identityInsertOn = false;
+        DateOrder dateOrder = DateOrder::Mdy;
+        bool concatNullYieldsNull = true;
+    };
+    QHash<const Stmt *, CachedInsert> insertCache;
     std::shared_ptr<Batch> currentBatch;
     bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
     bool rebind(const CachedSelect &c, QVector<Stored> *binds);
@@ -233,7 +245,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
     Flow run(const Stmt &s);
     Flow runBlock(const std::vector<StmtP> &body);
     void runSimple(const Stmt &s);
-    void inTransaction(const std::function<void()> &fn, bool write);
+    void inTransaction(const std::function<void()> &fn, bool write, bool deferSavepoint = false);
+    // The running statement's savepoint: whether it has one (null outside a transaction of
+    // the user's, where the statement's own transaction undoes it).
+    bool *statementSavepoint = nullptr;
+    void needSavepoint();
+    void runKept(const QString &sql);
     void flushIdentities();
 
     void select(const Stmt &s);
