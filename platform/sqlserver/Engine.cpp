@@ -295,7 +295,7 @@ void Session::Impl::runSimple(const Stmt &s)
         select(s);
         return;
     }
-    case Stmt::Insert: inTransaction([&] { insert(s); }, true); return;
+    case Stmt::Insert: inTransaction([&] { insert(s); }, true, true); return;
     case Stmt::Update: inTransaction([&] { update(s); }, true); return;
     case Stmt::Delete: inTransaction([&] { remove(s); }, true); return;
     case Stmt::CreateTable: inTransaction([&] { createTable(s); }, true); return;
