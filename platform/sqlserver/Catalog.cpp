@@ -106,18 +106,35 @@ QString Catalog::dbFor(const QString &name)
     return QStringLiteral("db");
 }
 
-void Catalog::checkVersion()
+qint64 Catalog::schemaVersion(int schema)
 {
     static const QString pragmas[] = {QStringLiteral("PRAGMA db.schema_version"),
                                       QStringLiteral("PRAGMA tempdb.schema_version")};
+    Kept q(this, pragmas[schema]);
+    return q->step() ? q->integer(0) : -1;
+}
+
+void Catalog::checkVersion()
+{
     for (int i = 0; i < 2; ++i) {
-        Kept q(this, pragmas[i]);
-        const qint64 v = q->step() ? q->integer(0) : -1;
+        if (i == 1 && !m_tempdbRead)
+            break;
+        const qint64 v = schemaVersion(i);
         if (v != m_versions[i]) {
             m_versions[i] = v;
             invalidate();
         }
     }
+}
+
+// Before the first read of tempdb's catalog since the last invalidation: the version it is
+// read at, for checkVersion.
+void Catalog::noteTempdb()
+{
+    if (m_tempdbRead)
+        return;
+    m_versions[1] = schemaVersion(1);
+    m_tempdbRead = true;
 }
 
 TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QString &dbIn)
@@ -129,6 +146,8 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it.value();
+    if (db == QLatin1String("tempdb"))
+        noteTempdb();
     const QString p = quoteId(db) + u'.';
     Kept q(this, QStringLiteral("SELECT name, sqlname, ident_seed, ident_step, schema FROM %1__tsql_tables"
                                 " WHERE schema = ?1 AND name = ?2").arg(p));
@@ -338,6 +357,8 @@ QVector<Catalog::Reference> Catalog::referencing(const QString &db, const QStrin
 {
     auto it = m_foreignKeys.find(db);
     if (it == m_foreignKeys.end()) {
+        if (db == QLatin1String("tempdb"))
+            noteTempdb();
         QVector<ForeignKeyEntry> keys;
         const QString p = quoteId(db) + u'.';
         SqlStmt q(m_db, QStringLiteral("SELECT t.schema, t.name, k.name, k.checktext FROM %1__tsql_constraints k"

@@ -108,6 +108,7 @@ public:
         m_cache.clear();
         m_foreignKeys.clear();
         m_triggers.clear();
+        m_tempdbRead = false;
         ++m_generation;
     }
     // Changes whenever what was read may be stale (compiled statements depend on it).
@@ -186,7 +187,11 @@ private:
         QString schema, table, key, refTable;
     };
     QHash<QString, QVector<ForeignKeyEntry>> m_foreignKeys;
-    qint64 m_versions[2] = {-1, -1};
+    qint64 m_versions[2] = {-1, -1}; // db, tempdb
+    // Something of tempdb is kept: only then its version is checked with every statement.
+    bool m_tempdbRead = false;
+    qint64 schemaVersion(int schema);
+    void noteTempdb();
     qint64 m_generation = 0;
 };
 
