@@ -424,6 +424,23 @@ QString Session::Impl::copyRows(const TableMeta &t, const QString &where)
     return name;
 }
 
+// A value of INSERT ... VALUES in its column's type. A literal converted when compiled is bound
+// instead of written into the SQL, so that INSERTs that differ only in their values share one
+// prepared SQLite statement.
+static QString storedValue(Compiler &c, const Typed &v, const ColumnMeta &m)
+{
+    const QString sql = c.convertForStore(v, m);
+    if (!v.literal || v.constant.isNull() || sql == QLatin1String("NULL"))
+        return sql;
+    try {
+        if (sql == Compiler::literalSql(v.constant, m.type))
+            return c.bound(v.constant, m.type).sql;
+    } catch (const SqlError &) {
+        // not converted when compiled: the row-time conversion raises the error
+    }
+    return sql;
+}
+
 void Session::Impl::insert(const Stmt &s)
 {
     Compiler c(this);
@@ -543,8 +560,7 @@ void Session::Impl::insert(const Stmt &s)
                         vals << defaultSql(i);
                         continue;
                     }
-                    Typed v = c.expr(*row[k], empty);
-                    vals << c.convertForStore(v, t->columns[i]);
+                    vals << storedValue(c, c.expr(*row[k], empty), t->columns[i]);
                 }
                 for (const QString &x : extraSql)
                     vals << x;
