@@ -45,6 +45,25 @@ bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
     return true;
 }
 
+Session::Impl::ReadTransaction::ReadTransaction(Impl *s, bool wanted)
+    : m_s(s), m_open(wanted && sqlite3_get_autocommit(s->db) != 0)
+{
+    if (m_open)
+        s->runKept(QStringLiteral("BEGIN"));
+}
+
+Session::Impl::ReadTransaction::~ReadTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        m_s->runKept(QStringLiteral("COMMIT"));
+    } catch (const SqlError &) {
+    }
+    if (!sqlite3_get_autocommit(m_s->db)) // the statements after it must not run inside it
+        sqlite3_exec(m_s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Session::Impl::bumpSchema()
 {
     catalog->bumpVersion();
@@ -55,10 +74,14 @@ void Session::Impl::select(const Stmt &s)
 {
     // a SELECT that ran before runs again without being compiled again
     const bool cacheable = currentBatch && procDepth == 0 && triggerStack.empty();
-    if (cacheable) {
-        auto it = selectCache.find(&s);
-        if (it != selectCache.end() && it->generation == catalog->generation() &&
-            it->owner.lock() == currentBatch) {
+    const auto it = cacheable ? selectCache.constFind(&s) : selectCache.cend();
+    {
+        // Outside a transaction a kept SELECT reads the catalog's version and its rows in one
+        // read transaction. (Compiling may attach a database, which no transaction may be open
+        // for; a user function's statements run as they do in a statement of their own.)
+        ReadTransaction read(this, it != selectCache.cend() && !it->query.sql.contains(QLatin1String("__udf(")));
+        catalog->checkVersion();
+        if (it != selectCache.cend() && it->generation == catalog->generation() && it->owner.lock() == currentBatch) {
             QVector<Stored> binds;
             if (rebind(*it, &binds)) {
                 Compiler c(this);

@@ -266,7 +266,8 @@ void Session::Impl::restoreIdentities()
 
 void Session::Impl::runSimple(const Stmt &s)
 {
-    catalog->checkVersion();
+    if (s.kind != Stmt::Select)
+        catalog->checkVersion();
     switch (s.kind) {
     case Stmt::Select: {
         const SelectCore &first = s.query->cores[0];
@@ -274,6 +275,8 @@ void Session::Impl::runSimple(const Stmt &s)
         for (const SelectItem &it : first.items)
             if (!it.assignVar.isEmpty())
                 assigns = true;
+        if (assigns || !first.into.isEmpty())
+            catalog->checkVersion(); // select() checks it itself
         if (assigns) {
             assignSelect(s);
             return;

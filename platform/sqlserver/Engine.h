@@ -234,6 +234,20 @@ struct Session::Impl : public FunctionHost, public CompileHost
     std::shared_ptr<Batch> currentBatch;
     bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
     bool rebind(const CachedSelect &c, QVector<Stored> *binds);
+    // BEGIN ... COMMIT of a read outside a transaction of the user's (when wanted: nothing
+    // otherwise).
+    class ReadTransaction
+    {
+    public:
+        ReadTransaction(Impl *s, bool wanted);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction &) = delete;
+        ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    private:
+        Impl *m_s;
+        bool m_open;
+    };
     void bumpSchema(); // lets other sessions see a changed view, procedure or trigger
 
     // Prepared statements by their SQL, reused while not running.
