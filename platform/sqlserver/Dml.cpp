@@ -455,6 +455,8 @@ static QString storedValue(Compiler &c, const Typed &v, const ColumnMeta &m)
     const QString sql = c.convertForStore(v, m);
     if (!v.literal || v.constant.isNull() || sql == QLatin1String("NULL"))
         return sql;
+    if (sql == v.sql) // stored as written
+        return c.bound(v.constant, v.type).sql;
     try {
         if (sql == Compiler::literalSql(v.constant, m.type))
             return c.bound(v.constant, m.type).sql;
