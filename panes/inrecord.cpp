@@ -84,6 +84,11 @@ inrecord::inrecord(QWidget *parent) : FormPane(parent)
     m_order = makeCombo(IDC_ORDER, &inrecord::OnOrderDropDown);
     m_jobSheet = makeCombo(IDC_JOBSHEET, &inrecord::OnJobSheetDropDown);
     m_process = makeCombo(IDC_PROCESS, &inrecord::OnProcessDropDown);
+    // The drop-down may list each step as its number and name; the field keeps the number, as
+    // it does for a step picked from the type-ahead list, since the save looks the step up by it.
+    connect(m_process, &QComboBox::textActivated, this, [this](const QString &text) {
+        m_process->setEditText(PickedText(PICK_PROCESS, text));
+    });
     m_quantity = makeEdit(IDC_QUANTITY);
     const int labelIds[6] = {IDC_LABEL1, IDC_LABEL2, IDC_LABEL3,
                              IDC_LABEL4, IDC_LABEL5, IDC_LABEL6};

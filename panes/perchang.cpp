@@ -8,6 +8,8 @@
 
 #include "ado/Ado.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kTitle = QStringLiteral("人 事 档 案 卡");
@@ -15,10 +17,21 @@ const QString kPhotoFailed = QStringLiteral("相片保存失败，请稍后再�
 
 // A list record has at most this many fields that the form reads.
 constexpr int kListFields = 35;
-// The positions of the decimal columns just1 and just2, shown with their column's scale so
-// that a save does not round them to VariantToText's two places.
+// The positions of the decimal columns just1 and just2. They are shown with every digit their
+// value has, so that a save does not round them to VariantToText's two places, but with no
+// more than two places when the rest are zeros: 150.5 of a decimal(18,6) reads "150.50", not
+// "150.500000".
 constexpr int kJust1Position = 20;
 constexpr int kJust2Position = 21;
+
+QString allowanceText(const numeric::Decimal &value, int scale)
+{
+    QString text = value.rescaled(std::max(scale, 2)).toString();
+    const qsizetype keep = text.indexOf(u'.') + 3; // the point and two places
+    while (text.size() > keep && text.endsWith(u'0'))
+        text.chop(1);
+    return text;
+}
 
 } // namespace
 
@@ -68,7 +81,7 @@ void perchang::LoadListRecord(const std::shared_ptr<ado::Recordset> &list)
                 const ado::Variant v = f.Value();
                 if ((i == kJust1Position || i == kJust2Position)
                     && v.varType() == ado::VT_DECIMAL)
-                    text = v.toDecimal().rescaled(f.NumericScale()).toString();
+                    text = allowanceText(v.toDecimal(), f.NumericScale());
                 else
                     text = VariantToText(v);
             }

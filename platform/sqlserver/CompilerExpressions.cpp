@@ -115,7 +115,7 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
         QString x = isDateType(ta) ? paren(a.sql, a.prec, PrecAtom) : convert(a, dt);
         QString y = isDateType(tb) ? paren(b.sql, b.prec, PrecAtom) : convert(b, dt);
         if (!isDateType(tb) && isFloatType(tb))
-            y = QStringLiteral("CAST(round(%1 * %2) AS INTEGER)").arg(paren(b.sql, b.prec, PrecAtom)).arg(kTicksPerDay);
+            y = sqlArgs(QStringLiteral("CAST(round(%1 * %2) AS INTEGER)"), paren(b.sql, b.prec, PrecAtom), kTicksPerDay);
         r.sql = QStringLiteral("__dtcheck(%1 %2 %3)").arg(x, op, y);
         return r;
     }
@@ -225,13 +225,13 @@ Typed Compiler::arithmetic(const Expr &e, Scope &scope)
     }
     if (op == QLatin1String("*")) {
         r.type = money ? makeType(SqlType::Money) : decimalResult(p1 + p2 + 1, s1 + s2);
-        r.sql = QStringLiteral("__dmul(%1, %2, %3, %4)").arg(A.sql, B.sql).arg(s1 + s2 - r.type.scale).arg(formArgs(r.type));
+        r.sql = sqlArgs(QStringLiteral("__dmul(%1, %2, %3, %4)"), A.sql, B.sql, s1 + s2 - r.type.scale, formArgs(r.type));
         return r;
     }
     if (op == QLatin1String("/")) {
         r.type = money ? makeType(SqlType::Money)
                        : decimalResult(p1 - s1 + s2 + qMax(6, s1 + p2 + 1), qMax(6, s1 + p2 + 1));
-        r.sql = QStringLiteral("__ddiv(%1, %2, %3, %4)").arg(A.sql, B.sql).arg(r.type.scale - s1 + s2).arg(formArgs(r.type));
+        r.sql = sqlArgs(QStringLiteral("__ddiv(%1, %2, %3, %4)"), A.sql, B.sql, r.type.scale - s1 + s2, formArgs(r.type));
         return r;
     }
     if (op == QLatin1String("%")) {
@@ -396,9 +396,9 @@ Typed Compiler::aggregate(const Expr &e, Scope &scope)
                 r.type = makeType(SqlType::Money);
             else
                 r.type = decimalResult(38, qMax(x.type.scale, 6));
-            r.sql = QStringLiteral("__ddiv(%4(%1%2), count(%1%2), %3, %5)")
-                        .arg(distinct, xs).arg(r.type.scale - x.type.scale)
-                        .arg(isMoney(t) ? QStringLiteral("sum") : QStringLiteral("__dsum"), formArgs(r.type));
+            r.sql = sqlArgs(QStringLiteral("__ddiv(%4(%1%2), count(%1%2), %3, %5)"), distinct, xs,
+                            r.type.scale - x.type.scale,
+                            isMoney(t) ? QStringLiteral("sum") : QStringLiteral("__dsum"), formArgs(r.type));
         } else {
             r.type = makeType(SqlType::Float);
             r.sql = QStringLiteral("avg(%1%2)").arg(distinct, xs);
@@ -543,9 +543,10 @@ Typed Compiler::expr(const Expr &e, Scope &scope)
         if (e.args.size() > 2)
             esc = expr(*e.args[2], scope);
         const bool unicode = isUnicodeType(a.type.type) || isUnicodeType(p.type.type) || isUnicodeType(esc.type.type);
+        // one arg() for all: a second would fill a %1 or %2 of the pattern's text
         QString sql = QStringLiteral("__like(%1, %2, %3, %4)")
-                          .arg(text(a), text(p), e.args.size() > 2 ? text(esc) : QStringLiteral("NULL"))
-                          .arg(unicode ? 1 : 0);
+                          .arg(text(a), text(p), e.args.size() > 2 ? text(esc) : QStringLiteral("NULL"),
+                               unicode ? QStringLiteral("1") : QStringLiteral("0"));
         r.sql = e.negated ? QStringLiteral("(NOT %1)").arg(sql) : sql;
         return r;
     }

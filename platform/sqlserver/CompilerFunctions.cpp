@@ -208,7 +208,7 @@ Typed dataLength(BuiltinCall &k)
         case SqlType::Numeric: bytes = x.type.precision <= 9 ? 5 : x.type.precision <= 19 ? 9 : 13; break;
         default: break;
         }
-        k.r.sql = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END").arg(x.sql).arg(bytes);
+        k.r.sql = sqlArgs(QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %2 END"), x.sql, bytes);
     }
     return k.r;
 }
@@ -349,8 +349,7 @@ Typed rounded(BuiltinCall &k)
     if (isExactType(x.type.type)) {
         if (x.type.type == SqlType::Decimal || x.type.type == SqlType::Numeric)
             r.type.precision = qMin(38, r.type.precision + 1);
-        r.sql = QStringLiteral("__dround(%1, %2, %3, %4, %5)").arg(x.sql).arg(x.type.scale).arg(k.asInt(a[1]), fn)
-                    .arg(isWideDecimal(r.type) ? 1 : 0);
+        r.sql = sqlArgs(QStringLiteral("__dround(%1, %2, %3, %4, %5)"), x.sql, x.type.scale, k.asInt(a[1]), fn, isWideDecimal(r.type) ? 1 : 0);
     } else if (isIntegerType(x.type.type)) {
         r.sql = QStringLiteral("__iround(%1, %2, %3)").arg(x.sql, k.asInt(a[1]), fn);
     } else {
@@ -367,11 +366,10 @@ Typed ceilingFloor(BuiltinCall &k)
     r.type = x.type;
     if (isExactType(r.type.type)) {
         if (r.type.type == SqlType::Money || r.type.type == SqlType::SmallMoney) {
-            r.sql = QStringLiteral("(__dceil(%1, 4, %2, 0) * 10000)").arg(x.sql).arg(up ? 1 : 0);
+            r.sql = sqlArgs(QStringLiteral("(__dceil(%1, 4, %2, 0) * 10000)"), x.sql, up ? 1 : 0);
         } else {
             r.type = decimalType(r.type.precision, 0);
-            r.sql = QStringLiteral("__dceil(%1, %2, %3, %4)").arg(x.sql).arg(x.type.scale).arg(up ? 1 : 0)
-                        .arg(isWideDecimal(r.type) ? 1 : 0);
+            r.sql = sqlArgs(QStringLiteral("__dceil(%1, %2, %3, %4)"), x.sql, x.type.scale, up ? 1 : 0, isWideDecimal(r.type) ? 1 : 0);
         }
     } else if (isIntegerType(r.type.type)) {
         r.sql = x.sql;
@@ -394,7 +392,7 @@ Typed power(BuiltinCall &k)
         r.sql = QStringLiteral("CAST(%1 AS INTEGER)").arg(p);
     } else if (isExactType(a[0].type.type)) {
         r.type = decimalType(38, a[0].type.scale);
-        r.sql = QStringLiteral("__f2d(%1, %2, %3)").arg(p).arg(a[0].type.scale).arg(formArgs(r.type));
+        r.sql = sqlArgs(QStringLiteral("__f2d(%1, %2, %3)"), p, a[0].type.scale, formArgs(r.type));
     } else {
         r.type = f;
         r.sql = p;
@@ -415,7 +413,7 @@ Typed sign(BuiltinCall &k)
     Typed &r = k.r;
     r.type = x.type;
     if (isExactType(r.type.type)) {
-        r.sql = QStringLiteral("__drs(__dsign(%1), 0, %2, %3)").arg(x.sql).arg(r.type.scale).arg(formArgs(r.type));
+        r.sql = sqlArgs(QStringLiteral("__drs(__dsign(%1), 0, %2, %3)"), x.sql, r.type.scale, formArgs(r.type));
     } else if (isTextType(r.type.type)) {
         r.type = makeType(SqlType::Float);
         r.sql = k.call({k.convert(x, r.type)});

@@ -5,6 +5,7 @@
 #include "Compiler.h"
 
 #include <initializer_list>
+#include <type_traits>
 
 namespace sqlserver {
 namespace support {
@@ -32,6 +33,22 @@ QString binary(const QString &a, int pa, const QString &op, const QString &b, in
 QString intRange(const QString &x, const TypeInfo &to, int error = 220);
 QString intOverflowCheck(const QString &x, const TypeInfo &t);
 QString numberText(const QString &x, int kind, int scale, const TypeInfo &to, bool assign);
+
+inline QString sqlPart(const QString &s) { return s; }
+inline QString sqlPart(QLatin1String s) { return QString(s); }
+template <typename T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+QString sqlPart(T n)
+{
+    return QString::number(n);
+}
+
+// Fills the %1, %2... of a piece of SQL in one pass: a chain of arg() calls would also fill a
+// %1 that an earlier argument brought in with a text of the statement ('%1', LIKE '%2%').
+template <typename... Args>
+QString sqlArgs(const QString &pattern, const Args &...args)
+{
+    return pattern.arg(sqlPart(args)...);
+}
 
 } // namespace support
 } // namespace sqlserver

@@ -75,8 +75,7 @@ bool isMoney(SqlType t) { return t == SqlType::Money || t == SqlType::SmallMoney
 // digits checked (0: only the 64 bits of money) and 1 for the blob of a wide decimal.
 QString formArgs(const TypeInfo &t)
 {
-    return QStringLiteral("%1, %2").arg(isExactType(t.type) && !isMoney(t.type) ? t.precision : 0)
-        .arg(isWideDecimal(t) ? 1 : 0);
+    return sqlArgs(QStringLiteral("%1, %2"), isExactType(t.type) && !isMoney(t.type) ? t.precision : 0, isWideDecimal(t) ? 1 : 0);
 }
 
 // The exact type that holds the values of all of `types` at the largest scale.
@@ -153,7 +152,7 @@ QString intRange(const QString &x, const TypeInfo &to, int error)
     default: return x;
     }
     if (error != 220)
-        return QStringLiteral("__irange(%1, %2, %3, '%4', %5)").arg(x, QLatin1String(lo), QLatin1String(hi), to.name()).arg(error);
+        return sqlArgs(QStringLiteral("__irange(%1, %2, %3, '%4', %5)"), x, QLatin1String(lo), QLatin1String(hi), to.name(), error);
     return QStringLiteral("__irange(%1, %2, %3, '%4')").arg(x, QLatin1String(lo), QLatin1String(hi), to.name());
 }
 
@@ -162,18 +161,18 @@ QString intRange(const QString &x, const TypeInfo &to, int error)
 QString intOverflowCheck(const QString &x, const TypeInfo &t)
 {
     const bool big = t.type == SqlType::BigInt;
-    return QStringLiteral("__irange(%1, %2, %3, '%4', %5)")
-        .arg(x, big ? QStringLiteral("-9223372036854775808") : QStringLiteral("-2147483648"),
-             big ? QStringLiteral("9223372036854775807") : QStringLiteral("2147483647"), t.name())
-        .arg(int(ErrOverflow));
+    return sqlArgs(QStringLiteral("__irange(%1, %2, %3, '%4', %5)"), x,
+                   big ? QStringLiteral("-9223372036854775808") : QStringLiteral("-2147483648"),
+                   big ? QStringLiteral("9223372036854775807") : QStringLiteral("2147483647"), t.name(),
+                   int(ErrOverflow));
 }
 
 // A number as text (__ntos kinds); into a text of a length, "*" or 8115 when it does not fit.
 QString numberText(const QString &x, int kind, int scale, const TypeInfo &to, bool assign)
 {
     if (to.length > 0 && !assign && to.type != SqlType::Text && to.type != SqlType::NText)
-        return QStringLiteral("__ntos(%1, %2, %3, %4, %5)").arg(x).arg(kind).arg(scale).arg(to.length).arg(isUnicodeType(to.type) ? 1 : 0);
-    return QStringLiteral("__ntos(%1, %2, %3)").arg(x).arg(kind).arg(scale);
+        return sqlArgs(QStringLiteral("__ntos(%1, %2, %3, %4, %5)"), x, kind, scale, to.length, isUnicodeType(to.type) ? 1 : 0);
+    return sqlArgs(QStringLiteral("__ntos(%1, %2, %3)"), x, kind, scale);
 }
 
 
@@ -413,13 +412,13 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         }
         if (isExactType(t)) {
             if (isWideDecimal(to) || intDigits(from.type) > intDigits(to))
-                return QStringLiteral("__drs(%1, 0, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
+                return sqlArgs(QStringLiteral("__drs(%1, 0, %2, %3)"), x, to.scale, formArgs(to));
             return to.scale == 0 ? raw : QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale));
         }
         if (isFloatType(t))
             return QStringLiteral("CAST(%1 AS REAL)").arg(x);
         if (isDateType(t))
-            return QStringLiteral("__dtcheck(%1 * %2)").arg(x).arg(kTicksPerDay);
+            return sqlArgs(QStringLiteral("__dtcheck(%1 * %2)"), x, kTicksPerDay);
         if (isTextType(t))
             return numberText(x, 0, 0, to, assign);
         if (isBinaryType(t))
@@ -436,15 +435,15 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
                 if (to.scale > s && !wide)
                     return QStringLiteral("(%1 * %2)").arg(x, pow10Sql(to.scale - s));
             }
-            return QStringLiteral("__drs(%1, %2, %3, %4)").arg(x).arg(s).arg(to.scale).arg(formArgs(to));
+            return sqlArgs(QStringLiteral("__drs(%1, %2, %3, %4)"), x, s, to.scale, formArgs(to));
         }
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(__dsign(%1))").arg(x);
         if (isIntegerType(t))
             return s == 0 && !wide ? (intRange(QStringLiteral("X"), to) == QLatin1String("X") ? raw : intRange(x, to, ErrOverflow))
-                                   : intRange(QStringLiteral("__dtr(%1, %2, 0)").arg(x).arg(s), to, ErrOverflow);
+                                   : intRange(sqlArgs(QStringLiteral("__dtr(%1, %2, 0)"), x, s), to, ErrOverflow);
         if (isFloatType(t))
-            return wide ? QStringLiteral("__d2f(%1, %2)").arg(x).arg(s)
+            return wide ? sqlArgs(QStringLiteral("__d2f(%1, %2)"), x, s)
                  : s == 0 ? QStringLiteral("CAST(%1 AS REAL)").arg(x)
                           : QStringLiteral("(CAST(%1 AS REAL) / %2.0)").arg(x, pow10Sql(s));
         if (isTextType(t)) {
@@ -452,8 +451,7 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
             return numberText(x, money ? (style == 2 ? 1 : style == 1 ? 4 : 2) : 1, s, to, assign);
         }
         if (isDateType(t))
-            return QStringLiteral("__dtcheck(CAST(round(__d2f(%1, %2) * %3) AS INTEGER))")
-                .arg(x).arg(s).arg(kTicksPerDay);
+            return sqlArgs(QStringLiteral("__dtcheck(CAST(round(__d2f(%1, %2) * %3) AS INTEGER))"), x, s, kTicksPerDay);
     }
     if (isFloatType(f)) {
         if (isFloatType(t))
@@ -463,11 +461,11 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (isIntegerType(t))
             return intRange(QStringLiteral("CAST(%1 AS INTEGER)").arg(x), to);
         if (isExactType(t))
-            return QStringLiteral("__f2d(%1, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
+            return sqlArgs(QStringLiteral("__f2d(%1, %2, %3)"), x, to.scale, formArgs(to));
         if (isTextType(t))
             return numberText(x, 3, 0, to, assign);
         if (isDateType(t))
-            return QStringLiteral("__dtcheck(CAST(round(%1 * %2) AS INTEGER))").arg(x).arg(kTicksPerDay);
+            return sqlArgs(QStringLiteral("__dtcheck(CAST(round(%1 * %2) AS INTEGER))"), x, kTicksPerDay);
     }
     if (isDateType(f)) {
         if (t == SqlType::SmallDateTime && f == SqlType::DateTime)
@@ -475,26 +473,26 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (isDateType(t))
             return raw;
         if (isTextType(t)) {
-            const QString s = QStringLiteral("__dt2s(%1, %2)").arg(x).arg(style < 0 ? 0 : style);
-            return to.length > 0 && !assign ? QStringLiteral("substr(%1, 1, %2)").arg(s).arg(to.length) : s;
+            const QString s = sqlArgs(QStringLiteral("__dt2s(%1, %2)"), x, style < 0 ? 0 : style);
+            return to.length > 0 && !assign ? sqlArgs(QStringLiteral("substr(%1, 1, %2)"), s, to.length) : s;
         }
         if (isIntegerType(t))
-            return QStringLiteral("((%1 + %2) / %3)").arg(x).arg(kTicksPerDay / 2).arg(kTicksPerDay);
+            return sqlArgs(QStringLiteral("((%1 + %2) / %3)"), x, kTicksPerDay / 2, kTicksPerDay);
         if (isFloatType(t))
-            return QStringLiteral("(%1 * 1.0 / %2)").arg(x).arg(kTicksPerDay);
+            return sqlArgs(QStringLiteral("(%1 * 1.0 / %2)"), x, kTicksPerDay);
         if (isExactType(t))
-            return QStringLiteral("__f2d(%1 * 1.0 / %2, %3, %4)").arg(x).arg(kTicksPerDay).arg(to.scale).arg(formArgs(to));
+            return sqlArgs(QStringLiteral("__f2d(%1 * 1.0 / %2, %3, %4)"), x, kTicksPerDay, to.scale, formArgs(to));
     }
     if (isTextType(f)) {
         if (isTextType(t)) {
             if (t == SqlType::Char || t == SqlType::NChar) {
                 if (assign)
-                    return QStringLiteral("__pad(%1, %2)").arg(x).arg(to.length);
-                return QStringLiteral("__pad(substr(%1, 1, %2), %2)").arg(x).arg(to.length);
+                    return sqlArgs(QStringLiteral("__pad(%1, %2)"), x, to.length);
+                return sqlArgs(QStringLiteral("__pad(substr(%1, 1, %2), %2)"), x, to.length);
             }
             if (assign || to.length < 0 || (from.type.length > 0 && from.type.length <= to.length))
                 return raw;
-            return QStringLiteral("substr(%1, 1, %2)").arg(x).arg(to.length);
+            return sqlArgs(QStringLiteral("substr(%1, 1, %2)"), x, to.length);
         }
         if (t == SqlType::Bit)
             return QStringLiteral("__bit(%1)").arg(x);
@@ -503,11 +501,11 @@ QString Compiler::convert(const Typed &from, const TypeInfo &to, int style, bool
         if (isMoney(t))
             return QStringLiteral("__s2m(%1)").arg(x);
         if (isExactType(t))
-            return QStringLiteral("__s2d(%1, %2, %3)").arg(x).arg(to.scale).arg(formArgs(to));
+            return sqlArgs(QStringLiteral("__s2d(%1, %2, %3)"), x, to.scale, formArgs(to));
         if (isFloatType(t))
             return QStringLiteral("__s2f(%1)").arg(x);
         if (isDateType(t)) {
-            const QString d = QStringLiteral("__s2dt(%1, %2)").arg(x).arg(styleDateOrder(style));
+            const QString d = sqlArgs(QStringLiteral("__s2dt(%1, %2)"), x, styleDateOrder(style));
             return t == SqlType::SmallDateTime ? QStringLiteral("((%1 + 9000) / 18000 * 18000)").arg(d) : d;
         }
         if (isBinaryType(t))

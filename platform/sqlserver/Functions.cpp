@@ -1,13 +1,12 @@
 #include "FunctionsSupport.h"
 
+#include "Collation.h"
 #include "Compiler.h"
 
 #include "Values.h"
 #include "text/Cp936.h"
 
 #include <sqlite3.h>
-#include <unicode/ucol.h>
-#include <unicode/uscript.h>
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -18,113 +17,6 @@
 #include <mutex>
 
 namespace sqlserver {
-
-// ---------------------------------------------------------------------------------------------
-// Collation
-
-static UCollator *sharedCollator()
-{
-    static UCollator *coll = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollator *c = ucol_open("zh", &status);
-        if (U_FAILURE(status))
-            return static_cast<UCollator *>(nullptr);
-        ucol_setStrength(c, UCOL_SECONDARY); // case- and width-insensitive, accent-sensitive
-        // The zh tailoring puts Han before Latin; the server orders digits and Latin first.
-        const int32_t order[] = {USCRIPT_LATIN, USCRIPT_HAN};
-        ucol_setReorderCodes(c, order, 2, &status);
-        return c;
-    }();
-    return coll;
-}
-
-// Each thread compares with a clone of its own (sessions run on the callers' threads).
-static UCollator *collator()
-{
-    struct Clone
-    {
-        UCollator *c = nullptr;
-        ~Clone()
-        {
-            if (c)
-                ucol_close(c);
-        }
-    };
-    thread_local Clone clone;
-    if (!clone.c) {
-        UCollator *shared = sharedCollator();
-        if (!shared)
-            return nullptr;
-        UErrorCode status = U_ZERO_ERROR;
-        clone.c = ucol_clone(shared, &status);
-        if (U_FAILURE(status))
-            clone.c = nullptr;
-    }
-    return clone.c;
-}
-
-int trimmedLength(const QChar *p, int n)
-{
-    while (n > 0 && p[n - 1] == u' ')
-        --n;
-    return n;
-}
-
-static bool simpleAscii(const QChar *p, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        const ushort c = p[i].unicode();
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' '))
-            return false;
-    }
-    return true;
-}
-
-static int compareChars(const QChar *a, int na, const QChar *b, int nb)
-{
-    na = trimmedLength(a, na);
-    nb = trimmedLength(b, nb);
-    if (simpleAscii(a, na) && simpleAscii(b, nb)) {
-        const int n = qMin(na, nb);
-        for (int i = 0; i < n; ++i) {
-            ushort x = a[i].unicode(), y = b[i].unicode();
-            if (x >= 'A' && x <= 'Z')
-                x += 32;
-            if (y >= 'A' && y <= 'Z')
-                y += 32;
-            if (x != y)
-                return x < y ? -1 : 1;
-        }
-        return na == nb ? 0 : na < nb ? -1 : 1;
-    }
-    UCollator *c = collator();
-    if (!c)
-        return QString::compare(QString(a, na), QString(b, nb), Qt::CaseInsensitive);
-    const UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar *>(a), na,
-                                            reinterpret_cast<const UChar *>(b), nb);
-    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
-}
-
-int collateCompare(const QString &a, const QString &b)
-{
-    return compareChars(a.constData(), int(a.size()), b.constData(), int(b.size()));
-}
-
-static int sqliteCollate(void *, int na, const void *a, int nb, const void *b)
-{
-    const QString sa = QString::fromUtf8(static_cast<const char *>(a), na);
-    const QString sb = QString::fromUtf8(static_cast<const char *>(b), nb);
-    return collateCompare(sa, sb);
-}
-
-bool collateCharEqual(QChar a, QChar b)
-{
-    if (a == b)
-        return true;
-    if (a.unicode() < 128 && b.unicode() < 128)
-        return a.toLower() == b.toLower();
-    return compareChars(&a, 1, &b, 1) == 0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Conversions
@@ -251,20 +143,24 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     ANY_NULL_RETURNS_NULL(2)
     QChar esc;
     if (argc > 2 && !argNull(argv[2])) {
-        const QString e = argText(argv[2]);
-        if (!e.isEmpty())
-            esc = e[0];
+        const auto *e = sqlite3_value_text(argv[2]);
+        const int bytes = sqlite3_value_bytes(argv[2]);
+        if (bytes > 0)
+            esc = e[0] < 0x80 ? QChar(e[0]) : argText(argv[2]).front();
     }
     const bool unicode = argc > 3 && sqlite3_value_int(argv[3]) != 0;
     // the pattern is read once for the rows of a statement when it is a constant
-    const QString pattern = argText(argv[1]);
+    const auto *patternText = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const QByteArrayView pattern(patternText, sqlite3_value_bytes(argv[1]));
     std::unique_ptr<LikePattern> made;
     auto *p = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 1));
     if (!p || !p->is(pattern, esc)) {
-        made = std::make_unique<LikePattern>(pattern, esc);
+        made = std::make_unique<LikePattern>(QString::fromUtf8(pattern), esc);
         p = made.get();
     }
-    const LikeResult r = p->match(argText(argv[0]), unicode, stopWhenKilled(ctx));
+    const auto *valueText = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArrayView value(valueText, sqlite3_value_bytes(argv[0]));
+    const LikeResult r = p->matchUtf8(value, unicode, stopWhenKilled(ctx));
     if (made) // SQLite may discard it at once: nothing uses it after this
         sqlite3_set_auxdata(ctx, 1, made.release(), [](void *x) { delete static_cast<LikePattern *>(x); });
     if (r == LikeResult::Stopped)

@@ -49,8 +49,9 @@ class LikePattern
 public:
     LikePattern(const QString &pattern, QChar escape);
     ~LikePattern();
-    bool is(const QString &pattern, QChar escape) const;
+    bool is(QByteArrayView utf8, QChar escape) const; // made from this pattern (as UTF-8) and escape
     LikeResult match(const QString &value, bool unicode, const std::function<bool()> &stop = {});
+    LikeResult matchUtf8(QByteArrayView value, bool unicode, const std::function<bool()> &stop = {});
 
 private:
     struct Impl;

@@ -9,12 +9,17 @@
 #include "DeliveredFixture.h"
 
 #include "IniFiles.h"
+#include "QuestionBox.h"
 #include "grid/mcertif.h"
 #include "grid/morder.h"
 #include "panes/tarntree.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -465,6 +470,139 @@ TEST_F(DeliveredMaterials, AlertsOrdersAndCostsComeFromTheirViews)
     EXPECT_EQ(shown(p, {QStringLiteral("prodnuber"), QStringLiteral("pmcoding")}), QStringList{"PN001|P001"});
     EXPECT_EQ(p->m_recordset->Fields().Item(QStringLiteral("costmoney")).Value().toDouble(), 40);
     EXPECT_EQ(p->m_recordset->Fields().Item(QStringLiteral("pcscost")).Value().toDouble(), 20);
+}
+
+// The chain as the office does it: an order placed on its form, received in two parts on
+// receipt notes that take the order's open lines, the stock and its average unit cost, and the
+// order's progress.
+TEST_F(DeliveredMaterials, AnOrderIsPlacedOnItsFormAndReceivedOnReceiptNotesIntoStock)
+{
+    // A screen left with unsaved changes asks before it closes: the answer is kept in the
+    // failures and the screen closes unsaved.
+    SetQuestionBoxHook([this](const QString &text) {
+        messages << text;
+        return IDNO;
+    });
+    const auto resetHook = qScopeGuard([] { SetQuestionBoxHook(nullptr); });
+    basicData();
+    exec(QStringLiteral(
+        "insert into matprice (suppliers, mcoding, matprice, sele) values ('S001', 'M001', 12.5, N'√') "
+        "insert into matprice (suppliers, mcoding, matprice) values ('S001', 'M002', 0.35)"));
+    const auto number = [](GridFormPane *p, const QString &field) {
+        return QString::number(p->m_recordset->Fields().Item(field).Value().toDouble());
+    };
+    const auto lines = [&](GridFormPane *p) {
+        QStringList out;
+        for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext())
+            out << column(p, QStringLiteral("mcoding")) + u'|' + number(p, QStringLiteral("quantity"))
+                       + u'|' + number(p, QStringLiteral("matprice")) + u'|'
+                       + number(p, QStringLiteral("mmoney"));
+        return out;
+    };
+
+    CChildFrame *frame = openScreen(32803);
+    ASSERT_TRUE(frame);
+    auto *order = qobject_cast<morder *>(frame->m_pane1);
+    ASSERT_TRUE(order);
+    PostFormAction(order, FA_LIST_PICKED, QStringLiteral("华南五金"));
+    settle();
+    order->control<QDateEdit>(morder::IDC_DATE)->setDate(QDate(2026, 11, 20));
+    ASSERT_TRUE(order->MakeOrderNo());
+    EXPECT_EQ(order->controlText(morder::IDC_NUMBER), QStringLiteral("B2026110001"));
+    for (const auto &[code, quantity] : {std::pair{"M002", "1000"}, std::pair{"M001", "200"}}) {
+        command(order, ID_FORM_ADD);
+        ASSERT_TRUE(moveTo(order, QStringLiteral("mcoding"), QString()));
+        edit(order, {{QStringLiteral("mcoding"), QString::fromLatin1(code)},
+                     {QStringLiteral("quantity"), QString::fromLatin1(quantity)}});
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    // The price is the supplier's for the material, the amount quantity times price.
+    EXPECT_EQ(lines(order), (QStringList{"M001|200|12.5|2500", "M002|1000|0.35|350"}));
+    command(order, ID_FORM_SAVE);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select morderno, convert(nvarchar(10), morderday, 120), suppliers, "
+                                  "mcoding, cast(quantity as int), cast(mmoney as int) from morder "
+                                  "order by mcoding")),
+              (QStringList{"B2026110001|2026-11-20|S001|M001|200|2500",
+                           "B2026110001|2026-11-20|S001|M002|1000|350"}));
+    closeScreens();
+
+    // Receives an order's open lines on a new receipt note of the day; the quantity of M001 is
+    // changed to what came, and its price when given.
+    const auto receive = [&](const QDate &day, const QString &received, const QString &price,
+                             const QStringList &offered) {
+        CChildFrame *f = openScreen(32818);
+        ASSERT_TRUE(f);
+        auto *note = qobject_cast<mcertif *>(f->m_pane1);
+        ASSERT_TRUE(note);
+        note->control<QDateEdit>(mcertif::IDC_DATE)->setDate(day);
+        ASSERT_TRUE(note->MakeDocumentNumber());
+        // The order is chosen from the list the combo offers.
+        note->FillOptionList(false);
+        auto *combo = note->control<QComboBox>(mcertif::IDC_OPTION);
+        ASSERT_EQ(combo->count(), 1);
+        combo->setCurrentIndex(0);
+        command(note, ID_FORM_ADD);
+        // A second add takes no line twice.
+        command(note, ID_FORM_ADD);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        EXPECT_EQ(lines(note), offered);
+        ASSERT_TRUE(moveTo(note, QStringLiteral("mcoding"), QStringLiteral("M001")));
+        EXPECT_EQ(column(note, QStringLiteral("morder")), QStringLiteral("B2026110001"));
+        QList<std::pair<QString, QString>> cells{{QStringLiteral("quantity"), received}};
+        if (!price.isEmpty())
+            cells.append({QStringLiteral("matprice"), price});
+        edit(note, cells);
+        command(note, ID_FORM_SAVE);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        messages.clear();
+        closeScreens();
+    };
+    receive(QDate(2026, 11, 25), QStringLiteral("150"), QString(),
+            {"M001|200|12.5|2500", "M002|1000|0.35|350"});
+    EXPECT_EQ(rows(QStringLiteral("select documno, bussort, suppliers, morder, mcoding, cast(quantity as int), "
+                                  "cast(mmoney * 100 as int), convert(nvarchar(10), busday, 120) "
+                                  "from inventory order by mcoding")),
+              (QStringList{"RK2026110001|采购入库|S001|B2026110001|M001|150|187500|2026-11-25",
+                           "RK2026110001|采购入库|S001|B2026110001|M002|1000|35000|2026-11-25"}));
+    // The second note is offered only what is still open: 50 of M001.
+    receive(QDate(2026, 11, 28), QStringLiteral("50"), QStringLiteral("13.5"), {"M001|50|12.5|625"});
+
+    // With every line received, the order offers nothing more.
+    frame = openScreen(32818);
+    ASSERT_TRUE(frame);
+    auto *note = qobject_cast<mcertif *>(frame->m_pane1);
+    note->control<QDateEdit>(mcertif::IDC_DATE)->setDate(QDate(2026, 11, 29));
+    ASSERT_TRUE(note->MakeDocumentNumber());
+    note->setControlText(mcertif::IDC_OPTION, QStringLiteral("B2026110001"));
+    command(note, ID_FORM_ADD);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("这张采购订单已经全部到货。")});
+    messages.clear();
+    EXPECT_EQ(note->m_recordset->RecordCount(), 0);
+    closeScreens();
+
+    // Stock at the end of November: 200 of M001 for 150 × 12.5 + 50 × 13.5, 12.75 each.
+    frame = openScreen(32820);
+    ASSERT_TRUE(frame);
+    chooseDates(frame, QStringLiteral("2026-11-30"), QString(), QString());
+    GridFormPane *p = grid(frame);
+    QStringList stock;
+    for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext())
+        stock << column(p, QStringLiteral("mcoding")) + u'|' + number(p, QStringLiteral("stockqty")) + u'|'
+                     + number(p, QStringLiteral("stockmoney")) + u'|' + number(p, QStringLiteral("unitcost"));
+    EXPECT_EQ(stock, (QStringList{"M001|200|2550|12.75", "M002|1000|350|0.35"}));
+    closeScreens();
+
+    // The order's progress counts each ordered line once however many notes received it.
+    frame = openScreen(32804);
+    ASSERT_TRUE(frame);
+    chooseDates(frame, QString(), QStringLiteral("2026-11-01"), QStringLiteral("2026-11-30"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    p = grid(frame);
+    ASSERT_EQ(p->m_recordset->RecordCount(), 1);
+    EXPECT_EQ(number(p, QStringLiteral("ormoney")), QStringLiteral("2850"));
+    EXPECT_EQ(number(p, QStringLiteral("remoney")), QStringLiteral("2900"));
+    EXPECT_NEAR(p->m_recordset->Fields().Item(QStringLiteral("okrate")).Value().toDouble(), 2850.0 / 2900, 1e-6);
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 
 #include "DeliveredScreensFixture.h"
 
+#include "FieldDictionary.h"
 #include "grid/insertdata.h"
 #include "DropdownCombo.h"
 #include "panes/perchang.h"
 #include "panes/personin.h"
+#include "panes/Sreportfrm.h"
+#include "report/Layout.h"
+#include "report/ReportViewer.h"
 
 namespace {
 
@@ -30,12 +34,16 @@ TEST_F(DeliveredScreens, EveryConfiguredScreenOpensWithoutAnError)
         for (QWidget *pane : {frame->m_pane1, frame->m_pane2}) {
             if (auto *p = qobject_cast<GridFormPane *>(pane)) {
                 EXPECT_TRUE(p->m_recordset) << "a grid pane without rows";
-                // Every column shown has its caption in the field dictionary (the designer's
-                // screens show the columns of the rights and dictionary tables themselves).
-                for (int i = 0; id < 32900 && p->m_recordset && i < p->m_grid->Columns().Count(); ++i) {
-                    if (p->m_grid->Columns().Item(i).Visible())
-                        EXPECT_FALSE(caption(p, i).isEmpty())
-                            << p->m_recordset->Fields().Item(i).Name().toStdString();
+                // Every column shown, the designer's screens' too, has its caption in the
+                // field dictionary.
+                for (int i = 0; p->m_recordset && i < p->m_grid->Columns().Count(); ++i) {
+                    if (!p->m_grid->Columns().Item(i).Visible())
+                        continue;
+                    const QString field = p->m_recordset->Fields().Item(i).Name();
+                    QString dictionary;
+                    int decimals = 0;
+                    EXPECT_TRUE(LookUpField(field, &dictionary, &decimals)) << field.toStdString();
+                    EXPECT_EQ(caption(p, i), dictionary) << field.toStdString();
                 }
             }
         }
@@ -320,7 +328,7 @@ TEST_F(DeliveredScreens, TheMonthsPieceWorkListPricesEachRecord)
     QStringList money;
     for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext())
         money << column(p, QStringLiteral("name")) + u' ' + column(p, QStringLiteral("processname")) + u' '
-                     + QString::number(p->m_recordset->Fields().Item(QStringLiteral("pdata5")).Value().toDouble());
+                     + QString::number(p->m_recordset->Fields().Item(QStringLiteral("monemamount")).Value().toDouble());
     money.sort();
     EXPECT_EQ(money, (QStringList{QStringLiteral("张三 缝制 60"), QStringLiteral("张三 裁剪 25")}));
     EXPECT_EQ(caption(p, 10), QStringLiteral("金额"));
@@ -340,6 +348,53 @@ TEST_F(DeliveredScreens, TheMonthsPieceWorkListPricesEachRecord)
     EXPECT_EQ(today->m_recordset->RecordCount(), 1);
 }
 
+// The month's list prints each worker's records under his number and name with their
+// subtotal, and the month's total; the report menu's summary gives one row per worker.
+TEST_F(DeliveredScreens, TheMonthsPieceWorkPrintsWorkerSubtotalsAndSumsPerWorker)
+{
+    exec(QString::fromUtf8(kPieceWork));
+    exec(QStringLiteral("insert into prodamount (idno, proddate, changtim, nuber, pronuber, amount, gustorder) "
+                        "values ('P2', '2026-11-05', getdate(), 'T100', 1, 40, 'SO-1')"));
+    CChildFrame *frame = openScreen(32805);
+    ASSERT_TRUE(frame);
+    GridFormPane *p = grid(frame);
+    ASSERT_TRUE(p && p->m_recordset);
+    chooseMonth(frame, QString::fromLatin1(kMonth));
+    ASSERT_EQ(p->m_recordset->RecordCount(), 3);
+    command(p, ID_FORM_PREVIEW);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_TRUE(p->m_reportFrame);
+    const auto &pages = p->m_reportFrame->viewer()->pages();
+    ASSERT_FALSE(pages.isEmpty());
+    QStringList texts;
+    for (const report::Primitive &item : pages.first().items) {
+        if (item.kind == report::Primitive::Kind::Text)
+            texts << item.text;
+    }
+    // 张三: 100 x 0.25 and 50 x 1.2; 李四: 40 x 0.25.
+    for (const char *t : {"工号：A001    姓名：张三", "工号：A002    姓名：李四", "小  计", "总  计",
+                          "150", "85", "40", "10", "190", "95"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << "\n" << texts.join(u'|').toStdString();
+    p->m_reportFrame->resize(1000, 800);
+    p->m_reportFrame->grab().save(QStringLiteral("/tmp/screens-piecework-print.png"));
+    p->m_reportFrame->close();
+
+    CChildFrame *summary = openScreen(32835);
+    ASSERT_TRUE(summary);
+    GridFormPane *s = grid(summary);
+    ASSERT_TRUE(s && s->m_recordset);
+    chooseMonth(summary, QString::fromLatin1(kMonth));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    QStringList perWorker;
+    for (s->m_recordset->MoveFirst(); !s->m_recordset->EndOfFile(); s->m_recordset->MoveNext())
+        perWorker << column(s, QStringLiteral("workno")) + u' ' + column(s, QStringLiteral("name")) + u' '
+                         + QString::number(s->m_recordset->Fields().Item(QStringLiteral("amount")).Value().toDouble())
+                         + u' '
+                         + QString::number(s->m_recordset->Fields().Item(QStringLiteral("monemamount")).Value().toDouble());
+    perWorker.sort();
+    EXPECT_EQ(perWorker, (QStringList{QStringLiteral("A001 张三 150 85"), QStringLiteral("A002 李四 40 10")}));
+}
+
 TEST_F(DeliveredScreens, AWageTrialOfTheMonthIsChosenAndKept)
 {
     exec(QString::fromUtf8(kPieceWork));
@@ -354,6 +409,7 @@ TEST_F(DeliveredScreens, AWageTrialOfTheMonthIsChosenAndKept)
     ASSERT_TRUE(p && p->m_recordset);
     chooseMonth(frame, QString::fromLatin1(kMonth));
     command(p, ID_FORM_ADD);
+    EXPECT_EQ(p->m_grid->model()->rowCount(), 2) << "the first run shows at once";
     command(p, ID_FORM_ADD);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     ASSERT_EQ(p->m_recordset->RecordCount(), 4); // two runs of two employees
@@ -367,7 +423,7 @@ TEST_F(DeliveredScreens, AWageTrialOfTheMonthIsChosenAndKept)
     // The second run is the one to pay: checked and saved.
     for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext()) {
         if (column(p, QStringLiteral("sort")) == u"2")
-            edit(p, {{QStringLiteral("prin"), QStringLiteral("√")}});
+            edit(p, {{QStringLiteral("pay"), QStringLiteral("√")}});
     }
     command(p, ID_FORM_SAVE);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();

@@ -5,9 +5,42 @@
 
 #include "DeliveredScreensFixture.h"
 
+#include "text/Cp936.h"
+
 #include <QTest>
 
 namespace {
+
+// The delivered settings files are their sources here, written in code page 936 with CRLF line
+// ends: a source changed without running resources/settings/make-settings.sh is caught.
+TEST(DeliveredSettings, EachSourceIsDeliveredAsItIsWritten)
+{
+    for (const char *folder : {"appdir", "appdir-materials"}) {
+        const QDir sources(testsupport::sourceDir() + QStringLiteral("/resources/settings/") + QLatin1String(folder));
+        const QDir delivered(testsupport::sourceDir() + u'/' + QLatin1String(folder) + QStringLiteral("/inifo1"));
+        const QStringList names = sources.entryList({QStringLiteral("*.ini")}, QDir::Files);
+        ASSERT_FALSE(names.isEmpty()) << folder;
+        for (const QString &name : names) {
+            QFile source(sources.filePath(name));
+            QFile target(delivered.filePath(name));
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << name.toStdString();
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly)) << folder << '/' << name.toStdString() << " is not delivered";
+            QByteArray expected;
+            for (QByteArray line : source.readAll().split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                expected += text::toCp936(QString::fromUtf8(line)) + "\r\n";
+            }
+            QByteArray got = target.readAll();
+            for (QByteArray *bytes : {&expected, &got}) { // the ends of the last line aside
+                while (bytes->endsWith("\r\n"))
+                    bytes->chop(2);
+            }
+            EXPECT_TRUE(got == expected) << folder << '/' << name.toStdString()
+                                         << " differs from its source";
+        }
+    }
+}
 
 TEST_F(DeliveredScreens, TheEmployeeListAddsSavesReloadsAndDeletesAnEmployee)
 {

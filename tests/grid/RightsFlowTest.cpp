@@ -44,7 +44,7 @@ TEST_F(RightsFlow, TheAccountSeesExactlyTheItemsTheDesignerChecked)
     // Fifteen items of each account; a new account starts with none checked.
     int rowsOfAccount = 0;
     for (p->m_recordset->MoveFirst(); !p->m_recordset->EndOfFile(); p->m_recordset->MoveNext()) {
-        if (column(p, QStringLiteral("name")) != kAccount)
+        if (column(p, QStringLiteral("account")) != kAccount)
             continue;
         ++rowsOfAccount;
         for (const char *t : {"t1", "t2", "t3", "t4", "t5"})

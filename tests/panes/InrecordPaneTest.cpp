@@ -267,6 +267,25 @@ TEST_F(InrecordPane, DropDownTextsTakeValues)
     p->m_jobSheet->hidePopup();
 }
 
+// The step list shows each step's number and name; the one chosen leaves its number.
+TEST_F(InrecordPane, AStepChosenFromItsDropDownKeepsItsNumber)
+{
+    inrecord *p = openEntry(QStringLiteral(
+        "com3=select procn from inputview where gustorder='%gor%' and nuber='%nur%'\n"));
+    ASSERT_TRUE(p);
+    p->m_order->setEditText(QStringLiteral("AB12"));
+    p->m_jobSheet->setEditText(QStringLiteral("07"));
+    p->m_process->showPopup();
+    settle();
+    ASSERT_EQ(items(p->m_process), QStringList{QStringLiteral("003  裁剪")});
+    QAbstractItemView *view = p->m_process->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 0)).center());
+    settle();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(p->m_process->currentText(), QStringLiteral("003"));
+}
+
 TEST_F(InrecordPane, TypeAheadListsAboveTheField)
 {
     exec(QStringLiteral("update production set guestname = N'客户' where gustorder = 'K1'"));

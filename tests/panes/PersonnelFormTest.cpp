@@ -177,9 +177,13 @@ TEST_F(PersonnelForm, ChangeFormFollowsTheList)
               QStringList{"张三丰|1.234567|null|admin"});
     EXPECT_TRUE(log2.entries.contains(QStringLiteral("4")));
 
-    // The second row, with its birth date.
+    // The second row, with its birth date; its allowances with two places when the rest of
+    // their six are zeros.
+    exec(QStringLiteral("update persontable set just1 = 150.5, just2 = 0 where idno='ID1002'"));
     showListRow(1);
     EXPECT_EQ(f->edit(personin::IDC_NAME)->text(), QStringLiteral("李四"));
+    EXPECT_EQ(f->edit(personin::IDC_JUST1)->text(), QStringLiteral("150.50"));
+    EXPECT_EQ(f->edit(personin::IDC_JUST2)->text(), QStringLiteral("0.00"));
     EXPECT_EQ(f->datePicker(personin::IDC_BIRTHDAY)->text(), QStringLiteral("1990-05-06"));
 
     // An update that reaches no row (the employee deleted meanwhile) is a failed save.

@@ -176,8 +176,10 @@ TEST_F(ServerAdminTest, KillStopsALongPatternMatch)
     const QString setup = QStringLiteral("declare @t varchar(max), @p varchar(max) set @t = 'a' set @p = '%a' "
                                          "while len(@t) < 200000 select @t = @t + @t, @p = @p + @p "
                                          "set @p = @p + '%b' ");
+    // the third is a search for a run of 131,073 characters between two %
     for (const QString &call : {QStringLiteral("select case when @t like @p then 1 else 0 end"),
-                                QStringLiteral("select patindex(@p + '%', @t)")}) {
+                                QStringLiteral("select patindex(@p + '%', @t)"),
+                                QStringLiteral("select case when @t like '%' + left(@t, 131072) + 'b%' then 1 else 0 end")}) {
         SCOPED_TRACE(call.toStdString());
         std::unique_ptr<Session> busy = server->connect(QString(), QString());
         int failure = 0;
@@ -265,7 +267,8 @@ TEST_F(ServerAdminTest, OpenRowsetOfADamagedXlsIsAnErrorNotACrash)
 {
     admin->execute(QStringLiteral("EXEC sp_configure 'show advanced options', 1  RECONFIGURE  "
                                   "EXEC sp_configure 'Ad Hoc Distributed Queries', 1  RECONFIGURE"));
-    QByteArray bytes = testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/appdir/Contrast.XLS"));
+    // A byte that crashes the library, in the field dictionary workbook the fuzzer found it in.
+    QByteArray bytes = testsupport::readFile(testsupport::fixturePath(QStringLiteral("office/dictionary.xls")));
     bytes[2716] = char(0xff);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Contrast.XLS"));

@@ -106,7 +106,8 @@ TEST(DeliveredWorkbooks, ContrastHoldsTheDictionaryAndTheFixedRows)
     EXPECT_EQ(chnaOf(77), QStringLiteral("0")) << "the default first month";
     EXPECT_EQ(chnaOf(98), QStringLiteral("no")) << "stock not managed by batch";
 
-    // Dictionary rows for the fields of both modules, with captions and decimals.
+    // Dictionary rows for the fields of the edition's tables and views, with captions and
+    // decimals, and for the columns of the designer's rights table and data dictionary.
     const auto expectField = [&](const char *field, const QString &caption, int decimals) {
         for (auto it = rowOfNober.cbegin(); it != rowOfNober.cend(); ++it) {
             if (s->cell(*it, 1).text == QLatin1String(field)) {
@@ -121,17 +122,18 @@ TEST(DeliveredWorkbooks, ContrastHoldsTheDictionaryAndTheFixedRows)
     expectField("idno", QStringLiteral("身份证号"), 0);
     expectField("realwage", QStringLiteral("实发工资"), 2);
     expectField("price", QStringLiteral("工价"), 4);
-    expectField("mcoding", QStringLiteral("物料编码"), 0);
-    expectField("quantity", QStringLiteral("数量"), 2);
-    expectField("matprice", QStringLiteral("单价"), 4);
+    expectField("monemamount", QStringLiteral("金额"), 2);
+    expectField("overdata", QStringLiteral("超出数量"), 2);
+    expectField("account", QStringLiteral("帐户"), 0);
+    expectField("t5", QStringLiteral("报表查询"), 0);
+    expectField("nober", QStringLiteral("序号"), 0);
 
-    // The load keeps the first 350 rows by falling nober: all of them are fields.
-    int kept = 0;
-    for (auto it = rowOfNober.cend(); it != rowOfNober.cbegin() && kept < 350; ++kept) {
-        --it;
-        EXPECT_GT(it.key(), 99) << "a fixed row among the loaded dictionary";
-    }
-    EXPECT_EQ(kept, 350);
+    // The load keeps the first 350 rows by falling nober: every row of this edition fits, with
+    // room for the fields a company adds.
+    EXPECT_LE(rowOfNober.size(), 300);
+    // Fields of the materials edition have their own workbook.
+    EXPECT_FALSE(names.contains(QStringLiteral("mcoding")));
+    EXPECT_FALSE(names.contains(QStringLiteral("matintext7")));
 }
 
 TEST(DeliveredWorkbooks, MenueHoldsTheRightsOfItems1To19)
@@ -167,6 +169,7 @@ TEST(DeliveredWorkbooks, MenueHoldsTheRightsOfItems1To19)
         expected << i;
     EXPECT_EQ(items, expected);
     EXPECT_EQ(s->cell(2, 2).text, QStringLiteral("数据恢复")) << "item A2 opens the restore";
+    EXPECT_EQ(s->cell(1, 4).text, QStringLiteral("员工档案")) << "item B1 is described by its screen";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Damaged and hostile workbooks: .xls files that crash libfreexl (single changed bytes of the
-// delivered Contrast.XLS) and .xlsx bombs built here with libzip, each refused with a clear
-// message while the process goes on.
+// Damaged and hostile workbooks: .xls files that crash libfreexl (single changed bytes of an
+// earlier delivered Contrast.XLS, kept as a fixture so that the offsets stay where the fuzzer
+// found them) and .xlsx bombs built here with libzip, each refused with a clear message while
+// the process goes on.
 
 #include "office/Workbook.h"
 
@@ -23,7 +24,7 @@ const QString kDamaged = QStringLiteral("工作簿文件已损坏，无法读取
 
 QString contrastXls()
 {
-    return testsupport::sourceDir() + QStringLiteral("/appdir/Contrast.XLS");
+    return testsupport::fixturePath(QStringLiteral("office/dictionary.xls"));
 }
 
 struct ChangedByte
