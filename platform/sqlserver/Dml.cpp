@@ -447,6 +447,32 @@ QString Session::Impl::copyRows(const TableMeta &t, const QString &where)
     return name;
 }
 
+const Session::Impl::CachedDml *Session::Impl::keptDml(const Stmt &s, QVector<Stored> *binds)
+{
+    const auto it = dmlCache.constFind(&s);
+    if (it == dmlCache.cend() || it->compiled.generation != catalog->generation() ||
+        it->compiled.owner.lock() != currentBatch ||
+        it->identityInsertOn != identityInsert.contains(tableKey(*it->table)) || it->dateOrder != dateOrder ||
+        it->concatNullYieldsNull != concatNullYieldsNull || !rebind(it->compiled, binds))
+        return nullptr;
+    return &*it;
+}
+
+void Session::Impl::keepDml(const Stmt &s, CachedDml entry, const Compiler &c, const QString &sql)
+{
+    entry.compiled.query.sql = sql;
+    entry.compiled.sources = c.bindSources();
+    entry.compiled.binds = c.binds();
+    entry.compiled.generation = catalog->generation();
+    entry.compiled.owner = currentBatch;
+    entry.identityInsertOn = identityInsert.contains(tableKey(*entry.table));
+    entry.dateOrder = dateOrder;
+    entry.concatNullYieldsNull = concatNullYieldsNull;
+    if (dmlCache.size() >= 512)
+        dmlCache.clear();
+    dmlCache.insert(&s, entry);
+}
+
 // A value of INSERT ... VALUES in its column's type. A literal converted when compiled is bound
 // instead of written into the SQL, so that INSERTs that differ only in their values share one
 // prepared SQLite statement.
@@ -478,25 +504,15 @@ void Session::Impl::insert(const Stmt &s)
     bool explicitIdentity = false;
     QString sql;
     // an INSERT ... VALUES that ran before runs again without being compiled again
-    const bool cacheable = !s.execSource && !s.query && currentBatch && procDepth == 0 && triggerStack.empty();
-    bool kept = false;
-    if (cacheable) {
-        auto it = insertCache.find(&s);
-        if (it != insertCache.end() && it->compiled.generation == catalog->generation() &&
-            it->compiled.owner.lock() == currentBatch &&
-            it->identityInsertOn == identityInsert.contains(tableKey(*it->table)) &&
-            it->dateOrder == dateOrder && it->concatNullYieldsNull == concatNullYieldsNull) {
-            QVector<Stored> binds;
-            if (rebind(it->compiled, &binds)) {
-                t = it->table;
-                explicitIdentity = it->explicitIdentity;
-                sql = it->compiled.query.sql;
-                c.setBinds(binds);
-                kept = true;
-            }
-        }
-    }
-    if (!kept) {
+    const bool cacheable = !s.execSource && !s.query && dmlCacheable();
+    QVector<Stored> binds;
+    const CachedDml *kept = cacheable ? keptDml(s, &binds) : nullptr;
+    if (kept) {
+        t = kept->table;
+        explicitIdentity = kept->explicitIdentity;
+        sql = kept->compiled.query.sql;
+        c.setBinds(binds);
+    } else {
         readSystemTable = false;
         t = findTable(s.target);
         if (!t) {
@@ -610,20 +626,10 @@ void Session::Impl::insert(const Stmt &s)
                 sql += QStringLiteral(" LIMIT %1").arg(rowLimit);
         }
         if (cacheable && !readSystemTable) {
-            CachedInsert entry;
-            entry.compiled.query.sql = sql;
-            entry.compiled.sources = c.bindSources();
-            entry.compiled.binds = c.binds();
-            entry.compiled.generation = catalog->generation();
-            entry.compiled.owner = currentBatch;
+            CachedDml entry;
             entry.table = t;
             entry.explicitIdentity = explicitIdentity;
-            entry.identityInsertOn = identityInsert.contains(tableKey(*t));
-            entry.dateOrder = dateOrder;
-            entry.concatNullYieldsNull = concatNullYieldsNull;
-            if (insertCache.size() >= 512)
-                insertCache.clear();
-            insertCache.insert(&s, entry);
+            keepDml(s, entry, c, sql);
         }
     }
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("INSERT"));
@@ -708,6 +714,26 @@ void Session::Impl::insert(const Stmt &s)
 void Session::Impl::update(const Stmt &s)
 {
     Compiler c(this);
+    // one SQLite UPDATE: one that ran before runs again without being compiled again
+    const bool cacheable = dmlCacheable() && rowLimit == 0;
+    auto runSingle = [&](const TableMetaP &t, const QString &sql, const QSet<QString> &updated) {
+        const qint64 n = runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
+        checkOwnForeignKeys(*t, QStringLiteral("UPDATE"), updated, QString());
+        checkReferences(*t, QStringLiteral("UPDATE"), updated);
+        rowCount = n;
+        result->rowCounts << n;
+    };
+    if (cacheable) {
+        QVector<Stored> binds;
+        const CachedDml *k = keptDml(s, &binds);
+        if (k && triggersFor(*k->table, QStringLiteral("UPDATE")).isEmpty()) {
+            const CachedDml kept = *k;
+            c.setBinds(binds);
+            runSingle(kept.table, kept.compiled.query.sql, kept.updated);
+            return;
+        }
+    }
+    readSystemTable = false;
     QStringList setNames;
     for (const auto &sv : s.sets)
         setNames << sv.first.last();
@@ -754,11 +780,13 @@ void Session::Impl::update(const Stmt &s)
         QString sql = QStringLiteral("UPDATE %1 AS %2 SET %3").arg(t->qualified(), quoteId(target.alias), assigns.join(QStringLiteral(", ")));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-        n = runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
-        checkOwnForeignKeys(*t, QStringLiteral("UPDATE"), updated, QString());
-        checkReferences(*t, QStringLiteral("UPDATE"), updated);
-        rowCount = n;
-        result->rowCounts << n;
+        if (cacheable && !readSystemTable) {
+            CachedDml entry;
+            entry.table = t;
+            entry.updated = updated;
+            keepDml(s, entry, c, sql);
+        }
+        runSingle(t, sql, updated);
         return;
     }
     // Every new value is computed from the tables as they were before the statement, as the
@@ -825,6 +853,25 @@ QString Session::Impl::dmlLimit(const Stmt &s, Compiler &c)
 void Session::Impl::remove(const Stmt &s)
 {
     Compiler c(this);
+    // one SQLite DELETE: one that ran before runs again without being compiled again
+    const bool cacheable = dmlCacheable() && rowLimit == 0;
+    auto runSingle = [&](const TableMetaP &t, const QString &sql) {
+        const qint64 n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
+        checkReferences(*t, QStringLiteral("DELETE"), {});
+        rowCount = n;
+        result->rowCounts << n;
+    };
+    if (cacheable) {
+        QVector<Stored> binds;
+        const CachedDml *k = keptDml(s, &binds);
+        if (k && triggersFor(*k->table, QStringLiteral("DELETE")).isEmpty()) {
+            const CachedDml kept = *k;
+            c.setBinds(binds);
+            runSingle(kept.table, kept.compiled.query.sql);
+            return;
+        }
+    }
+    readSystemTable = false;
     DmlTarget target = resolveTarget(s.target, s.targetAlias, s.from, c, {});
     const TableMetaP t = target.base;
     QString where;
@@ -838,10 +885,12 @@ void Session::Impl::remove(const Stmt &s)
         QString sql = QStringLiteral("DELETE FROM %1 AS %2").arg(t->qualified(), quoteId(target.alias));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-        n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
-        checkReferences(*t, QStringLiteral("DELETE"), {});
-        rowCount = n;
-        result->rowCounts << n;
+        if (cacheable && !readSystemTable) {
+            CachedDml entry;
+            entry.table = t;
+            keepDml(s, entry, c, sql);
+        }
+        runSingle(t, sql);
         return;
     }
     const QString work = tempName(QStringLiteral("del"));

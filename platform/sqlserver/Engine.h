@@ -219,18 +219,23 @@ struct Session::Impl : public FunctionHost, public CompileHost
         std::weak_ptr<Batch> owner;
     };
     QHash<const Stmt *, CachedSelect> selectCache;
-    // Compiled INSERT ... VALUES statements, kept the same way; valid also only under the
-    // options they were compiled with.
-    struct CachedInsert
+    // Compiled INSERT ... VALUES statements, and UPDATE and DELETE statements of one SQLite
+    // statement, kept the same way; valid also only under the options they were compiled with.
+    struct CachedDml
     {
-        CachedSelect compiled; // the INSERT's SQL as its query
+        CachedSelect compiled; // the statement's SQL as its query
         TableMetaP table;
+        QSet<QString> updated; // an UPDATE's columns (lower case)
         bool explicitIdentity = false;
         bool identityInsertOn = false;
         DateOrder dateOrder = DateOrder::Mdy;
         bool concatNullYieldsNull = true;
     };
-    QHash<const Stmt *, CachedInsert> insertCache;
+    QHash<const Stmt *, CachedDml> dmlCache;
+    bool dmlCacheable() const { return currentBatch && procDepth == 0 && triggerStack.empty(); }
+    // The kept statement of s while it is valid, with the values of the moment in binds.
+    const CachedDml *keptDml(const Stmt &s, QVector<Stored> *binds);
+    void keepDml(const Stmt &s, CachedDml entry, const Compiler &c, const QString &sql);
     std::shared_ptr<Batch> currentBatch;
     bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
     bool rebind(const CachedSelect &c, QVector<Stored> *binds);
