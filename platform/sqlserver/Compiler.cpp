@@ -59,7 +59,7 @@ Typed Compiler::bindValue(const Value &v, const TypeInfo &t, BindSource source)
     source.type = t;
     m_sources.push_back(source);
     m_binds.push_back(toStored(v, t));
-    r.sql = QStringLiteral("?%1").arg(m_binds.size());
+    r.sql = u'?' + QString::number(m_binds.size());
     return r;
 }
 
