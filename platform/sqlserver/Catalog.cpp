@@ -41,6 +41,34 @@ QString quoteText(const QString &text)
     return u'\'' + t + u'\'';
 }
 
+Catalog::Catalog(sqlite3 *db) : m_db(db) {}
+
+Catalog::~Catalog() = default;
+
+Catalog::Kept::Kept(Catalog *c, const QString &sql)
+{
+    auto it = c->m_kept.find(sql);
+    if (it == c->m_kept.end()) {
+        if (c->m_kept.size() >= 64)
+            c->m_kept.clear();
+        it = c->m_kept.insert(sql, std::make_shared<SqlStmt>(c->m_db, sql));
+    }
+    if (it.value().use_count() == 1) {
+        m_kept = it.value();
+        m_stmt = m_kept.get();
+    } else {
+        m_own = std::make_unique<SqlStmt>(c->m_db, sql);
+        m_stmt = m_own.get();
+    }
+}
+
+Catalog::Kept::~Kept()
+{
+    // a statement left on a row would hold its read transaction open
+    if (m_kept)
+        m_stmt->reset();
+}
+
 QString TableMeta::qualified() const { return quoteId(db) + u'.' + quoteId(sqlName); }
 
 int TableMeta::columnIndex(const QString &n) const
@@ -78,17 +106,35 @@ QString Catalog::dbFor(const QString &name)
     return QStringLiteral("db");
 }
 
+qint64 Catalog::schemaVersion(int schema)
+{
+    static const QString pragmas[] = {QStringLiteral("PRAGMA db.schema_version"),
+                                      QStringLiteral("PRAGMA tempdb.schema_version")};
+    Kept q(this, pragmas[schema]);
+    return q->step() ? q->integer(0) : -1;
+}
+
 void Catalog::checkVersion()
 {
-    const char *schemas[] = {"db", "tempdb"};
     for (int i = 0; i < 2; ++i) {
-        SqlStmt q(m_db, QStringLiteral("PRAGMA %1.schema_version").arg(QLatin1String(schemas[i])));
-        const qint64 v = q.step() ? q.integer(0) : -1;
+        if (i == 1 && !m_tempdbRead)
+            break;
+        const qint64 v = schemaVersion(i);
         if (v != m_versions[i]) {
             m_versions[i] = v;
             invalidate();
         }
     }
+}
+
+// Before the first read of tempdb's catalog since the last invalidation: the version it is
+// read at, for checkVersion.
+void Catalog::noteTempdb()
+{
+    if (m_tempdbRead)
+        return;
+    m_versions[1] = schemaVersion(1);
+    m_tempdbRead = true;
 }
 
 TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QString &dbIn)
@@ -100,51 +146,53 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it.value();
+    if (db == QLatin1String("tempdb"))
+        noteTempdb();
     const QString p = quoteId(db) + u'.';
-    SqlStmt q(m_db, QStringLiteral("SELECT name, sqlname, ident_seed, ident_step, schema FROM %1__tsql_tables"
-                                   " WHERE schema = ?1 AND name = ?2").arg(p));
-    q.bind(1, schema);
-    q.bind(2, name);
-    if (!q.step()) {
+    Kept q(this, QStringLiteral("SELECT name, sqlname, ident_seed, ident_step, schema FROM %1__tsql_tables"
+                                " WHERE schema = ?1 AND name = ?2").arg(p));
+    q->bind(1, schema);
+    q->bind(2, name);
+    if (!q->step()) {
         m_cache.insert(key, nullptr);
         return nullptr;
     }
     auto t = std::make_shared<TableMeta>();
-    t->name = q.text(0);
-    t->sqlName = q.text(1);
-    t->identitySeed = q.integer(2);
-    t->identityStep = q.integer(3);
-    t->schema = q.text(4);
+    t->name = q->text(0);
+    t->sqlName = q->text(1);
+    t->identitySeed = q->integer(2);
+    t->identityStep = q->integer(3);
+    t->schema = q->text(4);
     t->db = db;
-    SqlStmt c(m_db, QStringLiteral("SELECT name, type, length, prec, scale, nullable, ident, deftext, dscale"
-                                   " FROM %1__tsql_columns WHERE sqlname = ?1 ORDER BY ord").arg(p));
-    c.bind(1, t->sqlName);
-    while (c.step()) {
+    Kept c(this, QStringLiteral("SELECT name, type, length, prec, scale, nullable, ident, deftext, dscale"
+                                " FROM %1__tsql_columns WHERE sqlname = ?1 ORDER BY ord").arg(p));
+    c->bind(1, t->sqlName);
+    while (c->step()) {
         ColumnMeta m;
-        m.name = c.text(0);
-        m.type.type = SqlType(c.integer(1));
-        m.type.length = int(c.integer(2));
-        m.type.precision = int(c.integer(3));
-        m.type.scale = int(c.integer(4));
-        m.nullable = c.integer(5) != 0;
-        m.identity = c.integer(6) != 0;
-        m.defaultText = c.text(7);
+        m.name = c->text(0);
+        m.type.type = SqlType(c->integer(1));
+        m.type.length = int(c->integer(2));
+        m.type.precision = int(c->integer(3));
+        m.type.scale = int(c->integer(4));
+        m.nullable = c->integer(5) != 0;
+        m.identity = c->integer(6) != 0;
+        m.defaultText = c->text(7);
         m.declared = m.type;
-        if (!c.isNull(8))
-            m.declared.scale = int(c.integer(8));
+        if (!c->isNull(8))
+            m.declared.scale = int(c->integer(8));
         if (m.identity)
             t->identityColumn = t->columns.size();
         t->columns.push_back(m);
     }
-    SqlStmt k(m_db, QStringLiteral("SELECT name, kind, columns, checktext FROM %1__tsql_constraints"
-                                   " WHERE sqlname = ?1 ORDER BY rowid").arg(p));
-    k.bind(1, t->sqlName);
-    while (k.step()) {
+    Kept k(this, QStringLiteral("SELECT name, kind, columns, checktext FROM %1__tsql_constraints"
+                                " WHERE sqlname = ?1 ORDER BY rowid").arg(p));
+    k->bind(1, t->sqlName);
+    while (k->step()) {
         ConstraintMeta m;
-        m.name = k.text(0);
-        m.kind = k.text(1);
-        m.columns = k.text(2).split(u'\x1f', Qt::SkipEmptyParts);
-        m.checkText = k.text(3);
+        m.name = k->text(0);
+        m.kind = k->text(1);
+        m.columns = k->text(2).split(u'\x1f', Qt::SkipEmptyParts);
+        m.checkText = k->text(3);
         if (m.kind == QLatin1String("F"))
             decodeReference(&m);
         if (m.kind == QLatin1String("PK"))
@@ -155,14 +203,14 @@ TableMetaP Catalog::find(const QString &schemaIn, const QString &name, const QSt
             }
         t->constraints.push_back(m);
     }
-    SqlStmt x(m_db, QStringLiteral("SELECT name, isunique, columns FROM %1__tsql_indexes"
-                                   " WHERE sqlname = ?1 ORDER BY rowid").arg(p));
-    x.bind(1, t->sqlName);
-    while (x.step()) {
+    Kept x(this, QStringLiteral("SELECT name, isunique, columns FROM %1__tsql_indexes"
+                                " WHERE sqlname = ?1 ORDER BY rowid").arg(p));
+    x->bind(1, t->sqlName);
+    while (x->step()) {
         IndexMeta m;
-        m.name = x.text(0);
-        m.unique = x.integer(1) != 0;
-        m.columns = x.text(2).split(u'\x1f', Qt::SkipEmptyParts);
+        m.name = x->text(0);
+        m.unique = x->integer(1) != 0;
+        m.columns = x->text(2).split(u'\x1f', Qt::SkipEmptyParts);
         t->indexes.push_back(m);
     }
     m_cache.insert(key, t);
@@ -262,31 +310,31 @@ void Catalog::bumpVersion()
 
 bool Catalog::identityState(const QString &db, const QString &sqlName, qint64 *current, qint64 *step)
 {
-    SqlStmt q(m_db, QStringLiteral("SELECT ident_current, ident_step FROM %1.__tsql_tables WHERE sqlname = ?1")
-                        .arg(quoteId(db)));
-    q.bind(1, sqlName);
-    if (!q.step())
+    Kept q(this, QStringLiteral("SELECT ident_current, ident_step FROM %1.__tsql_tables WHERE sqlname = ?1")
+                     .arg(quoteId(db)));
+    q->bind(1, sqlName);
+    if (!q->step())
         return false;
-    *current = q.integer(0);
-    *step = q.integer(1);
+    *current = q->integer(0);
+    *step = q->integer(1);
     return true;
 }
 
 void Catalog::storeIdentity(const QString &db, const QString &sqlName, qint64 v)
 {
-    SqlStmt u(m_db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1").arg(quoteId(db)));
-    u.bind(1, sqlName);
-    u.bind(2, v);
-    u.step();
+    Kept u(this, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = ?2 WHERE sqlname = ?1").arg(quoteId(db)));
+    u->bind(1, sqlName);
+    u->bind(2, v);
+    u->step();
 }
 
 void Catalog::raiseIdentity(const QString &db, const QString &sqlName, qint64 atLeast)
 {
-    SqlStmt u(m_db, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = max(ident_current, ?2) WHERE sqlname = ?1")
-                        .arg(quoteId(db)));
-    u.bind(1, sqlName);
-    u.bind(2, atLeast);
-    u.step();
+    Kept u(this, QStringLiteral("UPDATE %1.__tsql_tables SET ident_current = max(ident_current, ?2) WHERE sqlname = ?1")
+                     .arg(quoteId(db)));
+    u->bind(1, sqlName);
+    u->bind(2, atLeast);
+    u->step();
 }
 
 qint64 Catalog::tableNumber(const QString &db, const QString &sqlName)
@@ -309,6 +357,8 @@ QVector<Catalog::Reference> Catalog::referencing(const QString &db, const QStrin
 {
     auto it = m_foreignKeys.find(db);
     if (it == m_foreignKeys.end()) {
+        if (db == QLatin1String("tempdb"))
+            noteTempdb();
         QVector<ForeignKeyEntry> keys;
         const QString p = quoteId(db) + u'.';
         SqlStmt q(m_db, QStringLiteral("SELECT t.schema, t.name, k.name, k.checktext FROM %1__tsql_constraints k"
@@ -361,19 +411,19 @@ std::optional<ObjectMeta> Catalog::findObject(const QString &schemaIn, const QSt
 {
     const QString db = name.startsWith(u'#') ? QStringLiteral("temp") : QStringLiteral("db");
     const QString schema = schemaIn.isEmpty() ? QStringLiteral("dbo") : schemaIn;
-    SqlStmt q(m_db, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM %1.__tsql_objects"
-                                   " WHERE schema = ?1 AND name = ?2").arg(quoteId(db)));
-    q.bind(1, schema);
-    q.bind(2, name);
-    if (!q.step())
+    Kept q(this, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM %1.__tsql_objects"
+                                " WHERE schema = ?1 AND name = ?2").arg(quoteId(db)));
+    q->bind(1, schema);
+    q->bind(2, name);
+    if (!q->step())
         return std::nullopt;
     ObjectMeta o;
-    o.schema = q.text(0);
-    o.name = q.text(1);
-    o.kind = q.text(2);
-    o.parent = q.text(3);
-    o.text = q.text(4);
-    o.id = q.integer(5);
+    o.schema = q->text(0);
+    o.name = q->text(1);
+    o.kind = q->text(2);
+    o.parent = q->text(3);
+    o.text = q->text(4);
+    o.id = q->integer(5);
     return o;
 }
 
@@ -387,6 +437,7 @@ void Catalog::saveObject(const ObjectMeta &o)
     q.bind(4, o.parent);
     q.bind(5, o.text);
     q.step();
+    m_triggers.clear();
 }
 
 void Catalog::removeObject(const ObjectMeta &o)
@@ -396,6 +447,7 @@ void Catalog::removeObject(const ObjectMeta &o)
     q.bind(1, o.schema);
     q.bind(2, o.name);
     q.step();
+    m_triggers.clear();
 }
 
 QVector<ObjectMeta> Catalog::triggersOf(const QString &db, const QString &tableSqlName)
@@ -403,19 +455,25 @@ QVector<ObjectMeta> Catalog::triggersOf(const QString &db, const QString &tableS
     QVector<ObjectMeta> out;
     if (db != QLatin1String("db"))
         return out;
-    SqlStmt q(m_db, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM db.__tsql_objects"
-                                   " WHERE kind = 'TR' AND parent = ?1 ORDER BY rowid"));
-    q.bind(1, tableSqlName);
-    while (q.step()) {
+    auto it = m_triggers.find(tableSqlName);
+    if (it != m_triggers.end())
+        return it.value();
+    Kept q(this, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM db.__tsql_objects"
+                                " WHERE kind = 'TR' AND parent = ?1 ORDER BY rowid"));
+    q->bind(1, tableSqlName);
+    while (q->step()) {
         ObjectMeta o;
-        o.schema = q.text(0);
-        o.name = q.text(1);
-        o.kind = q.text(2);
-        o.parent = q.text(3);
-        o.text = q.text(4);
-        o.id = q.integer(5);
+        o.schema = q->text(0);
+        o.name = q->text(1);
+        o.kind = q->text(2);
+        o.parent = q->text(3);
+        o.text = q->text(4);
+        o.id = q->integer(5);
         out << o;
     }
+    if (m_triggers.size() >= 256)
+        m_triggers.clear();
+    m_triggers.insert(tableSqlName, out);
     return out;
 }
 

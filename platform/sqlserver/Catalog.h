@@ -14,6 +14,8 @@ struct sqlite3;
 
 namespace sqlserver {
 
+class SqlStmt;
+
 struct ColumnMeta
 {
     QString name;
@@ -86,7 +88,8 @@ QString quoteText(const QString &text);
 class Catalog
 {
 public:
-    explicit Catalog(sqlite3 *db) : m_db(db) {}
+    explicit Catalog(sqlite3 *db);
+    ~Catalog();
 
     // Creates the catalog tables in an SQLite schema when missing.
     static void ensure(sqlite3 *db, const QString &schema);
@@ -104,6 +107,8 @@ public:
     {
         m_cache.clear();
         m_foreignKeys.clear();
+        m_triggers.clear();
+        m_tempdbRead = false;
         ++m_generation;
     }
     // Changes whenever what was read may be stale (compiled statements depend on it).
@@ -146,6 +151,8 @@ public:
     std::optional<ObjectMeta> findObject(const QString &schema, const QString &name);
     void saveObject(const ObjectMeta &o);
     void removeObject(const ObjectMeta &o);
+    // A table's triggers in the order they were made; read once per generation, as every
+    // INSERT, UPDATE and DELETE asks.
     QVector<ObjectMeta> triggersOf(const QString &db, const QString &tableSqlName);
     QVector<ObjectMeta> objects(const QString &db = QStringLiteral("db"));
 
@@ -153,8 +160,26 @@ public:
     QStringList tableNames(const QString &db = QStringLiteral("db"));
 
 private:
+    // A statement of the catalog's own kept prepared, by its SQL; reset when the returned
+    // guard goes. A nested use of the same SQL while it runs gets a statement of its own.
+    class Kept
+    {
+    public:
+        Kept(Catalog *c, const QString &sql);
+        ~Kept();
+        Kept(const Kept &) = delete;
+        Kept &operator=(const Kept &) = delete;
+        SqlStmt *operator->() { return m_stmt; }
+
+    private:
+        SqlStmt *m_stmt = nullptr;
+        std::shared_ptr<SqlStmt> m_kept;
+        std::unique_ptr<SqlStmt> m_own;
+    };
     sqlite3 *m_db;
+    QHash<QString, std::shared_ptr<SqlStmt>> m_kept;
     QHash<QString, TableMetaP> m_cache; // misses too (null)
+    QHash<QString, QVector<ObjectMeta>> m_triggers; // the current database's, by SQLite table name
     // Per SQLite schema: every foreign key as (referencing schema, table, key name, referenced
     // SQLite name), read once for the DELETE and UPDATE statements that must look.
     struct ForeignKeyEntry
@@ -162,7 +187,11 @@ private:
         QString schema, table, key, refTable;
     };
     QHash<QString, QVector<ForeignKeyEntry>> m_foreignKeys;
-    qint64 m_versions[2] = {-1, -1};
+    qint64 m_versions[2] = {-1, -1}; // db, tempdb
+    // Something of tempdb is kept: only then its version is checked with every statement.
+    bool m_tempdbRead = false;
+    qint64 schemaVersion(int schema);
+    void noteTempdb();
     qint64 m_generation = 0;
 };
 

@@ -59,7 +59,7 @@ Typed Compiler::bindValue(const Value &v, const TypeInfo &t, BindSource source)
     source.type = t;
     m_sources.push_back(source);
     m_binds.push_back(toStored(v, t));
-    r.sql = QStringLiteral("?%1").arg(m_binds.size());
+    r.sql = u'?' + QString::number(m_binds.size());
     return r;
 }
 
@@ -242,7 +242,7 @@ QString Compiler::from(const std::vector<TableRefP> &refs, Scope &scope, bool ex
                 c.sql = q(r->alias) + QStringLiteral(".c%1").arg(i);
                 c.base = sub.columns[i];
                 if (c.name.isEmpty())
-                    raise(8155, QStringLiteral("没有为“%1”的列 %2 指定任何列名称。").arg(r->alias).arg(i + 1));
+                    raise(8155, QStringLiteral("没有为“%1”的列 %2 指定任何列名称。").arg(r->alias, QString::number(i + 1)));
                 src.columns.push_back(c);
             }
             scope.sources.push_back(src);

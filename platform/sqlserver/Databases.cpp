@@ -334,6 +334,8 @@ TableMetaP Session::Impl::serverView(const ObjectName &name, const QString &sche
 {
     if (!name.schema().isEmpty() && name.schema().compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
         return nullptr;
+    if (!name.name().startsWith(QLatin1String("sys"), Qt::CaseInsensitive)) // most names: no allocation
+        return nullptr;
     const QString n = name.name().toLower();
     const bool master = dbName.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0;
     auto t = std::make_shared<TableMeta>();

@@ -45,6 +45,25 @@ bool Session::Impl::rebind(const CachedSelect &c, QVector<Stored> *binds)
     return true;
 }
 
+Session::Impl::ReadTransaction::ReadTransaction(Impl *s, bool wanted)
+    : m_s(s), m_open(wanted && sqlite3_get_autocommit(s->db) != 0)
+{
+    if (m_open)
+        s->runKept(QStringLiteral("BEGIN"));
+}
+
+Session::Impl::ReadTransaction::~ReadTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        m_s->runKept(QStringLiteral("COMMIT"));
+    } catch (const SqlError &) {
+    }
+    if (!sqlite3_get_autocommit(m_s->db)) // the statements after it must not run inside it
+        sqlite3_exec(m_s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Session::Impl::bumpSchema()
 {
     catalog->bumpVersion();
@@ -55,10 +74,14 @@ void Session::Impl::select(const Stmt &s)
 {
     // a SELECT that ran before runs again without being compiled again
     const bool cacheable = currentBatch && procDepth == 0 && triggerStack.empty();
-    if (cacheable) {
-        auto it = selectCache.find(&s);
-        if (it != selectCache.end() && it->generation == catalog->generation() &&
-            it->owner.lock() == currentBatch) {
+    const auto it = cacheable ? selectCache.constFind(&s) : selectCache.cend();
+    {
+        // Outside a transaction a kept SELECT reads the catalog's version and its rows in one
+        // read transaction. (Compiling may attach a database, which no transaction may be open
+        // for; a user function's statements run as they do in a statement of their own.)
+        ReadTransaction read(this, it != selectCache.cend() && !it->query.sql.contains(QLatin1String("__udf(")));
+        catalog->checkVersion();
+        if (it != selectCache.cend() && it->generation == catalog->generation() && it->owner.lock() == currentBatch) {
             QVector<Stored> binds;
             if (rebind(*it, &binds)) {
                 Compiler c(this);
@@ -416,85 +439,205 @@ QString Session::Impl::copyRows(const TableMeta &t, const QString &where)
     return name;
 }
 
+const Session::Impl::CachedDml *Session::Impl::keptDml(const Stmt &s, QVector<Stored> *binds)
+{
+    const auto it = dmlCache.constFind(&s);
+    if (it == dmlCache.cend() || it->compiled.generation != catalog->generation() ||
+        it->compiled.owner.lock() != currentBatch ||
+        it->identityInsertOn != identityInsert.contains(tableKey(*it->table)) || it->dateOrder != dateOrder ||
+        it->concatNullYieldsNull != concatNullYieldsNull || !rebind(it->compiled, binds))
+        return nullptr;
+    return &*it;
+}
+
+void Session::Impl::keepDml(const Stmt &s, CachedDml entry, const Compiler &c, const QString &sql)
+{
+    entry.compiled.query.sql = sql;
+    entry.compiled.sources = c.bindSources();
+    entry.compiled.binds = c.binds();
+    entry.compiled.generation = catalog->generation();
+    entry.compiled.owner = currentBatch;
+    entry.identityInsertOn = identityInsert.contains(tableKey(*entry.table));
+    entry.dateOrder = dateOrder;
+    entry.concatNullYieldsNull = concatNullYieldsNull;
+    if (dmlCache.size() >= 512)
+        dmlCache.clear();
+    dmlCache.insert(&s, entry);
+}
+
+// A value of INSERT ... VALUES in its column's type. A literal converted when compiled is bound
+// instead of written into the SQL, so that INSERTs that differ only in their values share one
+// prepared SQLite statement.
+static QString storedValue(Compiler &c, const Typed &v, const ColumnMeta &m)
+{
+    const QString sql = c.convertForStore(v, m);
+    if (!v.literal || v.constant.isNull() || sql == QLatin1String("NULL"))
+        return sql;
+    if (sql == v.sql) // stored as written
+        return c.bound(v.constant, v.type).sql;
+    try {
+        if (sql == Compiler::literalSql(v.constant, m.type))
+            return c.bound(v.constant, m.type).sql;
+    } catch (const SqlError &) {
+        // not converted when compiled: the row-time conversion raises the error
+    }
+    return sql;
+}
+
 void Session::Impl::insert(const Stmt &s)
 {
     Compiler c(this);
     QStringList viewCols = s.columns;
-    TableMetaP t = findTable(s.target);
+    TableMetaP t;
     DmlTarget target;
-    if (!t) {
-        QString viewName;
-        auto view = findView(s.target, &viewName);
-        if (!view)
-            raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(s.target.text()));
-        if (viewCols.isEmpty()) {
-            Compiler probe(this);
-            for (const ColumnInfo &ci : probe.query(*view).columns)
-                viewCols << ci.name;
-        }
-        Compiler vc(this);
-        target = resolveTarget(s.target, QString(), {}, vc, viewCols);
-        t = target.base;
-    }
     QVector<int> cols;
-    if (s.defaultValues) {
-        // every column from its default
-    } else if (viewCols.isEmpty()) {
-        for (int i = 0; i < t->columns.size(); ++i)
-            if (!t->columns[i].identity || identityInsert.contains(tableKey(*t)))
-                cols << i;
-    } else {
-        for (const QString &vn : viewCols) {
-            const QString n = target.isView ? target.viewToBase.value(vn.toLower()) : vn;
-            const int i = t->columnIndex(n);
-            if (i < 0)
-                raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(vn));
-            if (cols.contains(i))
-                raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(vn));
-            cols << i;
-        }
-    }
-    const bool explicitIdentity = t->identityColumn >= 0 && cols.contains(t->identityColumn);
-    if (explicitIdentity && !identityInsert.contains(tableKey(*t)))
-        raise(ErrIdentityInsert, QStringLiteral("当 IDENTITY_INSERT 设置为 OFF 时，不能为表 '%1' 中的标识列插入显式值。").arg(t->name));
-    // columns filled by the server: identity and defaults
-    QVector<int> extra;
-    QVector<QString> extraSql;
-    Scope empty;
-    auto defaultSql = [&](int i) -> QString {
-        const ColumnMeta &m = t->columns[i];
-        if (m.defaultText.isEmpty())
-            return QStringLiteral("NULL");
-        ExprP e = parseExpression(m.defaultText);
-        return c.convertForStore(c.expr(*e, empty), m);
-    };
-    for (int i = 0; i < t->columns.size(); ++i) {
-        if (cols.contains(i))
-            continue;
-        const ColumnMeta &m = t->columns[i];
-        if (m.identity) {
-            extra << i;
-            extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
-                                                : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
-        } else if (!m.defaultText.isEmpty()) {
-            extra << i;
-            extraSql << defaultSql(i);
-        }
-    }
     QStringList names;
-    for (int i : cols)
-        names << quoteId(t->columns[i].name);
-    for (int i : extra)
-        names << quoteId(t->columns[i].name);
+    QVector<QString> extraSql;
+    bool explicitIdentity = false;
+    QString sql;
+    // an INSERT ... VALUES that ran before runs again without being compiled again
+    const bool cacheable = !s.execSource && !s.query && dmlCacheable();
+    QVector<Stored> binds;
+    const CachedDml *kept = cacheable ? keptDml(s, &binds) : nullptr;
+    if (kept) {
+        t = kept->table;
+        explicitIdentity = kept->explicitIdentity;
+        sql = kept->compiled.query.sql;
+        c.setBinds(binds);
+    } else {
+        readSystemTable = false;
+        t = findTable(s.target);
+        if (!t) {
+            QString viewName;
+            auto view = findView(s.target, &viewName);
+            if (!view)
+                raise(ErrInvalidObject, QStringLiteral("对象名“%1”无效。").arg(s.target.text()));
+            if (viewCols.isEmpty()) {
+                Compiler probe(this);
+                for (const ColumnInfo &ci : probe.query(*view).columns)
+                    viewCols << ci.name;
+            }
+            Compiler vc(this);
+            target = resolveTarget(s.target, QString(), {}, vc, viewCols);
+            t = target.base;
+        }
+        if (s.defaultValues) {
+            // every column from its default
+        } else if (viewCols.isEmpty()) {
+            for (int i = 0; i < t->columns.size(); ++i)
+                if (!t->columns[i].identity || identityInsert.contains(tableKey(*t)))
+                    cols << i;
+        } else {
+            for (const QString &vn : viewCols) {
+                const QString n = target.isView ? target.viewToBase.value(vn.toLower()) : vn;
+                const int i = t->columnIndex(n);
+                if (i < 0)
+                    raise(ErrInvalidColumn, QStringLiteral("列名“%1”无效。").arg(vn));
+                if (cols.contains(i))
+                    raise(264, QStringLiteral("在 SET 子句或 INSERT 的列列表中多次指定了列名“%1”。").arg(vn));
+                cols << i;
+            }
+        }
+        explicitIdentity = t->identityColumn >= 0 && cols.contains(t->identityColumn);
+        if (explicitIdentity && !identityInsert.contains(tableKey(*t)))
+            raise(ErrIdentityInsert, QStringLiteral("当 IDENTITY_INSERT 设置为 OFF 时，不能为表 '%1' 中的标识列插入显式值。").arg(t->name));
+        // columns filled by the server: identity and defaults
+        QVector<int> extra;
+        Scope empty;
+        auto defaultSql = [&](int i) -> QString {
+            const ColumnMeta &m = t->columns[i];
+            if (m.defaultText.isEmpty())
+                return QStringLiteral("NULL");
+            ExprP e = parseExpression(m.defaultText);
+            return c.convertForStore(c.expr(*e, empty), m);
+        };
+        for (int i = 0; i < t->columns.size(); ++i) {
+            if (cols.contains(i))
+                continue;
+            const ColumnMeta &m = t->columns[i];
+            if (m.identity) {
+                extra << i;
+                extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
+                                                    : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
+            } else if (!m.defaultText.isEmpty()) {
+                extra << i;
+                extraSql << defaultSql(i);
+            }
+        }
+        for (int i : cols)
+            names << quoteId(t->columns[i].name);
+        for (int i : extra)
+            names << quoteId(t->columns[i].name);
+        if (s.execSource) {
+            // the rows come from the call, below
+        } else if (s.defaultValues) {
+            if (names.isEmpty())
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->qualified());
+            else
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->qualified(), names.join(QStringLiteral(", ")),
+                                                                            QStringList(extraSql.begin(), extraSql.end()).join(QStringLiteral(", ")));
+        } else if (!s.values.empty()) {
+            QStringList rows;
+            for (const auto &row : s.values) {
+                if (int(row.size()) != cols.size()) {
+                    if (viewCols.isEmpty())
+                        raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
+                    if (int(row.size()) > cols.size())
+                        raise(ErrInsertCount, QStringLiteral("INSERT 语句中列的数目小于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
+                    raise(109, QStringLiteral("INSERT 语句中列的数目大于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
+                }
+                QStringList vals;
+                for (size_t k = 0; k < row.size(); ++k) {
+                    const int i = cols[int(k)];
+                    if (row[k]->kind == Expr::Func && row[k]->name == QLatin1String("__default")) {
+                        vals << defaultSql(i);
+                        continue;
+                    }
+                    vals << storedValue(c, c.expr(*row[k], empty), t->columns[i]);
+                }
+                for (const QString &x : extraSql)
+                    vals << x;
+                rows << u'(' + vals.join(QStringLiteral(", ")) + u')';
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t->qualified(), names.join(QStringLiteral(", ")),
+                                                                      rows.join(QStringLiteral(", ")));
+        } else {
+            CompiledQuery q = c.query(*s.query);
+            if (q.columns.size() != cols.size() && viewCols.isEmpty())
+                raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
+            if (q.columns.size() != cols.size())
+                raise(120, QStringLiteral("INSERT 语句的选择列表包含的项少于插入列表中的项。SELECT 语句中值的数目必须与 INSERT 语句中列的数目匹配。"));
+            QStringList vals;
+            for (int k = 0; k < cols.size(); ++k)
+                vals << c.convertForStore(q.items[k], t->columns[cols[k]]);
+            for (const QString &x : extraSql)
+                vals << x;
+            sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
+                      .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), q.sql);
+            if (rowLimit > 0)
+                sql += QStringLiteral(" LIMIT %1").arg(rowLimit);
+        }
+        if (cacheable && !readSystemTable) {
+            CachedDml entry;
+            entry.table = t;
+            entry.explicitIdentity = explicitIdentity;
+            keepDml(s, entry, c, sql);
+        }
+    }
     const QVector<ObjectMeta> triggers = triggersFor(*t, QStringLiteral("INSERT"));
-    qint64 maxRowid = 0;
     const bool foreignKeys = hasForeignKeys(*t);
+    // One SQLite INSERT that hands out no identity and calls no procedure: SQLite undoes it
+    // by itself when it fails, and nothing runs after it.
+    const bool single = !s.execSource && triggers.isEmpty() && !foreignKeys && !explicitIdentity &&
+                        !sql.contains(QLatin1String("__ident(")) && !sql.contains(QLatin1String("__udf("));
+    if (!single)
+        needSavepoint();
+    qint64 maxRowid = 0;
     if (!triggers.isEmpty() || foreignKeys) {
         SqlStmt mx(db, QStringLiteral("SELECT ifnull(max(rowid), 0) FROM %1").arg(t->qualified()));
         mx.step();
         maxRowid = mx.integer(0);
     }
-    QString sql;
     qint64 n = 0;
     if (s.execSource) {
         // INSERT ... EXEC: the rows of every result set of the call
@@ -537,54 +680,6 @@ void Session::Impl::insert(const Stmt &s)
             }
         }
     } else {
-        if (s.defaultValues) {
-            if (names.isEmpty())
-                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t->qualified());
-            else
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t->qualified(), names.join(QStringLiteral(", ")),
-                                                                            QStringList(extraSql.begin(), extraSql.end()).join(QStringLiteral(", ")));
-        } else if (!s.values.empty()) {
-            QStringList rows;
-            for (const auto &row : s.values) {
-                if (int(row.size()) != cols.size()) {
-                    if (viewCols.isEmpty())
-                        raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
-                    if (int(row.size()) > cols.size())
-                        raise(ErrInsertCount, QStringLiteral("INSERT 语句中列的数目小于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
-                    raise(109, QStringLiteral("INSERT 语句中列的数目大于 VALUES 子句中指定的值的数目。VALUES 子句中值的数目必须与 INSERT 语句中指定的列的数目匹配。"));
-                }
-                QStringList vals;
-                for (size_t k = 0; k < row.size(); ++k) {
-                    const int i = cols[int(k)];
-                    if (row[k]->kind == Expr::Func && row[k]->name == QLatin1String("__default")) {
-                        vals << defaultSql(i);
-                        continue;
-                    }
-                    Typed v = c.expr(*row[k], empty);
-                    vals << c.convertForStore(v, t->columns[i]);
-                }
-                for (const QString &x : extraSql)
-                    vals << x;
-                rows << u'(' + vals.join(QStringLiteral(", ")) + u')';
-            }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t->qualified(), names.join(QStringLiteral(", ")),
-                                                                      rows.join(QStringLiteral(", ")));
-        } else {
-            CompiledQuery q = c.query(*s.query);
-            if (q.columns.size() != cols.size() && viewCols.isEmpty())
-                raise(ErrColumnCount, QStringLiteral("列名或所提供值的数目与表定义不匹配。"));
-            if (q.columns.size() != cols.size())
-                raise(120, QStringLiteral("INSERT 语句的选择列表包含的项少于插入列表中的项。SELECT 语句中值的数目必须与 INSERT 语句中列的数目匹配。"));
-            QStringList vals;
-            for (int k = 0; k < cols.size(); ++k)
-                vals << c.convertForStore(q.items[k], t->columns[cols[k]]);
-            for (const QString &x : extraSql)
-                vals << x;
-            sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM (%4)")
-                      .arg(t->qualified(), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), q.sql);
-            if (rowLimit > 0)
-                sql += QStringLiteral(" LIMIT %1").arg(rowLimit);
-        }
         n = runDml(sql, c, t.get(), QStringLiteral("INSERT"));
     }
     if (explicitIdentity) {
@@ -611,6 +706,26 @@ void Session::Impl::insert(const Stmt &s)
 void Session::Impl::update(const Stmt &s)
 {
     Compiler c(this);
+    // one SQLite UPDATE: one that ran before runs again without being compiled again
+    const bool cacheable = dmlCacheable() && rowLimit == 0;
+    auto runSingle = [&](const TableMetaP &t, const QString &sql, const QSet<QString> &updated) {
+        const qint64 n = runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
+        checkOwnForeignKeys(*t, QStringLiteral("UPDATE"), updated, QString());
+        checkReferences(*t, QStringLiteral("UPDATE"), updated);
+        rowCount = n;
+        result->rowCounts << n;
+    };
+    if (cacheable) {
+        QVector<Stored> binds;
+        const CachedDml *k = keptDml(s, &binds);
+        if (k && triggersFor(*k->table, QStringLiteral("UPDATE")).isEmpty()) {
+            const CachedDml kept = *k;
+            c.setBinds(binds);
+            runSingle(kept.table, kept.compiled.query.sql, kept.updated);
+            return;
+        }
+    }
+    readSystemTable = false;
     QStringList setNames;
     for (const auto &sv : s.sets)
         setNames << sv.first.last();
@@ -657,11 +772,13 @@ void Session::Impl::update(const Stmt &s)
         QString sql = QStringLiteral("UPDATE %1 AS %2 SET %3").arg(t->qualified(), quoteId(target.alias), assigns.join(QStringLiteral(", ")));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-        n = runDml(sql, c, t.get(), QStringLiteral("UPDATE"));
-        checkOwnForeignKeys(*t, QStringLiteral("UPDATE"), updated, QString());
-        checkReferences(*t, QStringLiteral("UPDATE"), updated);
-        rowCount = n;
-        result->rowCounts << n;
+        if (cacheable && !readSystemTable) {
+            CachedDml entry;
+            entry.table = t;
+            entry.updated = updated;
+            keepDml(s, entry, c, sql);
+        }
+        runSingle(t, sql, updated);
         return;
     }
     // Every new value is computed from the tables as they were before the statement, as the
@@ -728,6 +845,25 @@ QString Session::Impl::dmlLimit(const Stmt &s, Compiler &c)
 void Session::Impl::remove(const Stmt &s)
 {
     Compiler c(this);
+    // one SQLite DELETE: one that ran before runs again without being compiled again
+    const bool cacheable = dmlCacheable() && rowLimit == 0;
+    auto runSingle = [&](const TableMetaP &t, const QString &sql) {
+        const qint64 n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
+        checkReferences(*t, QStringLiteral("DELETE"), {});
+        rowCount = n;
+        result->rowCounts << n;
+    };
+    if (cacheable) {
+        QVector<Stored> binds;
+        const CachedDml *k = keptDml(s, &binds);
+        if (k && triggersFor(*k->table, QStringLiteral("DELETE")).isEmpty()) {
+            const CachedDml kept = *k;
+            c.setBinds(binds);
+            runSingle(kept.table, kept.compiled.query.sql);
+            return;
+        }
+    }
+    readSystemTable = false;
     DmlTarget target = resolveTarget(s.target, s.targetAlias, s.from, c, {});
     const TableMetaP t = target.base;
     QString where;
@@ -741,10 +877,12 @@ void Session::Impl::remove(const Stmt &s)
         QString sql = QStringLiteral("DELETE FROM %1 AS %2").arg(t->qualified(), quoteId(target.alias));
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
-        n = runDml(sql, c, t.get(), QStringLiteral("DELETE"));
-        checkReferences(*t, QStringLiteral("DELETE"), {});
-        rowCount = n;
-        result->rowCounts << n;
+        if (cacheable && !readSystemTable) {
+            CachedDml entry;
+            entry.table = t;
+            keepDml(s, entry, c, sql);
+        }
+        runSingle(t, sql);
         return;
     }
     const QString work = tempName(QStringLiteral("del"));

@@ -170,25 +170,69 @@ Session::Impl::Flow Session::Impl::run(const Stmt &s)
     return Flow::Normal;
 }
 
-// Each statement is atomic: its own transaction, or a savepoint inside the running one.
-void Session::Impl::inTransaction(const std::function<void()> &fn, bool write)
+// Runs one statement of the session's own (BEGIN, COMMIT, the statement savepoint): prepared
+// once, not parsed for every statement.
+void Session::Impl::runKept(const QString &sql)
+{
+    auto stmt = prepare(sql);
+    stmt->step();
+    stmt->reset();
+}
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("SAVEPOINT __stmt");
+const QString kRelease = QStringLiteral("RELEASE __stmt");
+
+} // namespace
+
+void Session::Impl::needSavepoint()
+{
+    if (statementSavepoint && !*statementSavepoint) {
+        runKept(kSavepoint);
+        *statementSavepoint = true;
+    }
+}
+
+// Each statement is atomic: its own transaction, or a savepoint inside the running one. The
+// savepoints of nested statements share one name: ROLLBACK TO and RELEASE find the innermost.
+// With deferSavepoint the statement opens its savepoint itself (needSavepoint) before its first
+// write, unless that write is one SQLite statement with nothing after it, which SQLite undoes
+// by itself when it fails.
+void Session::Impl::inTransaction(const std::function<void()> &fn, bool write, bool deferSavepoint)
 {
     const bool outer = sqlite3_get_autocommit(db) != 0;
-    const QString sp = QStringLiteral("__stmt%1").arg(++tempSeq);
-    if (outer)
+    bool hasSavepoint = false;
+    bool *const enclosing = statementSavepoint;
+    struct Restore
+    {
+        bool *&slot;
+        bool *value;
+        ~Restore() { slot = value; }
+    } restore{statementSavepoint, enclosing};
+    statementSavepoint = outer ? nullptr : &hasSavepoint;
+    if (outer) {
         writtenDatabases.clear();
-    execSql(db, outer ? (write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
-                      : QStringLiteral("SAVEPOINT ") + sp);
+        runKept(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } else if (!deferSavepoint) {
+        needSavepoint();
+    }
     try {
+        // what the statement reads of the catalog is of its transaction, whatever another
+        // connection changed since the statement's first look
+        if (outer)
+            catalog->checkVersion();
         fn();
         flushIdentities();
-        execSql(db, outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + sp);
+        if (outer)
+            runKept(QStringLiteral("COMMIT"));
+        else if (hasSavepoint)
+            runKept(kRelease);
     } catch (...) {
         if (outer) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        } else {
-            const QByteArray rb = (QStringLiteral("ROLLBACK TO ") + sp + QStringLiteral("; RELEASE ") + sp).toUtf8();
-            sqlite3_exec(db, rb.constData(), nullptr, nullptr, nullptr);
+        } else if (hasSavepoint) {
+            sqlite3_exec(db, "ROLLBACK TO __stmt; RELEASE __stmt", nullptr, nullptr, nullptr);
         }
         catalog->invalidate();
         // identity values handed out stay used, as on the server
@@ -222,7 +266,8 @@ void Session::Impl::restoreIdentities()
 
 void Session::Impl::runSimple(const Stmt &s)
 {
-    catalog->checkVersion();
+    if (s.kind != Stmt::Select)
+        catalog->checkVersion();
     switch (s.kind) {
     case Stmt::Select: {
         const SelectCore &first = s.query->cores[0];
@@ -230,6 +275,8 @@ void Session::Impl::runSimple(const Stmt &s)
         for (const SelectItem &it : first.items)
             if (!it.assignVar.isEmpty())
                 assigns = true;
+        if (assigns || !first.into.isEmpty())
+            catalog->checkVersion(); // select() checks it itself
         if (assigns) {
             assignSelect(s);
             return;
@@ -251,7 +298,7 @@ void Session::Impl::runSimple(const Stmt &s)
         select(s);
         return;
     }
-    case Stmt::Insert: inTransaction([&] { insert(s); }, true); return;
+    case Stmt::Insert: inTransaction([&] { insert(s); }, true, true); return;
     case Stmt::Update: inTransaction([&] { update(s); }, true); return;
     case Stmt::Delete: inTransaction([&] { remove(s); }, true); return;
     case Stmt::CreateTable: inTransaction([&] { createTable(s); }, true); return;

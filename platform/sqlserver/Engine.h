@@ -220,9 +220,40 @@ struct Session::Impl : public FunctionHost, public CompileHost
         std::weak_ptr<Batch> owner;
     };
     QHash<const Stmt *, CachedSelect> selectCache;
+    // Compiled INSERT ... VALUES statements, and UPDATE and DELETE statements of one SQLite
+    // statement, kept the same way; valid also only under the options they were compiled with.
+    struct CachedDml
+    {
+        CachedSelect compiled; // the statement's SQL as its query
+        TableMetaP table;
+        QSet<QString> updated; // an UPDATE's columns (lower case)
+        bool explicitIdentity = false;
+        bool identityInsertOn = false;
+        DateOrder dateOrder = DateOrder::Mdy;
+        bool concatNullYieldsNull = true;
+    };
+    QHash<const Stmt *, CachedDml> dmlCache;
+    bool dmlCacheable() const { return currentBatch && procDepth == 0 && triggerStack.empty(); }
+    // The kept statement of s while it is valid, with the values of the moment in binds.
+    const CachedDml *keptDml(const Stmt &s, QVector<Stored> *binds);
+    void keepDml(const Stmt &s, CachedDml entry, const Compiler &c, const QString &sql);
     std::shared_ptr<Batch> currentBatch;
     bool readSystemTable = false; // the statement read a catalog view: its rows are of the moment
     bool rebind(const CachedSelect &c, QVector<Stored> *binds);
+    // BEGIN ... COMMIT of a read outside a transaction of the user's (when wanted: nothing
+    // otherwise).
+    class ReadTransaction
+    {
+    public:
+        ReadTransaction(Impl *s, bool wanted);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction &) = delete;
+        ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    private:
+        Impl *m_s;
+        bool m_open;
+    };
     void bumpSchema(); // lets other sessions see a changed view, procedure or trigger
 
     // Prepared statements by their SQL, reused while not running.
@@ -234,7 +265,12 @@ struct Session::Impl : public FunctionHost, public CompileHost
     Flow run(const Stmt &s);
     Flow runBlock(const std::vector<StmtP> &body);
     void runSimple(const Stmt &s);
-    void inTransaction(const std::function<void()> &fn, bool write);
+    void inTransaction(const std::function<void()> &fn, bool write, bool deferSavepoint = false);
+    // The running statement's savepoint: whether it has one (null outside a transaction of
+    // the user's, where the statement's own transaction undoes it).
+    bool *statementSavepoint = nullptr;
+    void needSavepoint();
+    void runKept(const QString &sql);
     void flushIdentities();
 
     void select(const Stmt &s);

@@ -29,6 +29,7 @@ QVector<Token> tokenize(const QString &s)
 {
     QVector<Token> out;
     const int n = s.size();
+    out.reserve(n / 4 + 4);
     int i = 0;
     int line = 1;
     auto add = [&](Tok k, QString text, int start, int startLine) {
@@ -83,11 +84,14 @@ QVector<Token> tokenize(const QString &s)
             i += c == u'\'' ? 1 : 2;
             QString text;
             bool closed = false;
+            int from = i; // the text is copied a run at a time, up to each quote
             while (i < n) {
                 if (s[i] == u'\'') {
+                    text += QStringView(s).mid(from, i - from);
                     if (i + 1 < n && s[i + 1] == u'\'') {
                         text += u'\'';
                         i += 2;
+                        from = i;
                         continue;
                     }
                     ++i;
@@ -96,10 +100,12 @@ QVector<Token> tokenize(const QString &s)
                 }
                 if (s[i] == u'\n')
                     ++line;
-                text += s[i++];
+                ++i;
             }
-            if (!closed)
+            if (!closed) {
+                text += QStringView(s).mid(from, i - from);
                 raise(105, QStringLiteral("字符串 '%1' 后的引号不完整。").arg(text.left(40)), 15);
+            }
             add(Tok::String, text, start, startLine);
             out.last().national = national;
             continue;
@@ -183,10 +189,9 @@ QVector<Token> tokenize(const QString &s)
                                     "*=", "/=", nullptr};
         bool matched = false;
         if (i + 1 < n) {
-            const QString pair = s.mid(i, 2);
             for (int k = 0; two[k]; ++k)
-                if (pair == QLatin1String(two[k])) {
-                    add(Tok::Op, pair, start, startLine);
+                if (c == QLatin1Char(two[k][0]) && s[i + 1] == QLatin1Char(two[k][1])) {
+                    add(Tok::Op, s.mid(i, 2), start, startLine);
                     i += 2;
                     matched = true;
                     break;

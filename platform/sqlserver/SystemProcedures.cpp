@@ -462,7 +462,8 @@ void Session::Impl::runProcedure(const QString &procedure, const std::vector<Stm
             const int value = a.text(QStringLiteral("@configvalue")).trimmed().toInt(&ok);
             if (!ok || value < o.minimum || value > o.maximum)
                 raise(15129, QStringLiteral("'%1' 对于配置选项 '%2' 是无效值。值必须在 %3 和 %4 之间。")
-                                 .arg(a.text(QStringLiteral("@configvalue")), o.name).arg(o.minimum).arg(o.maximum));
+                                 .arg(a.text(QStringLiteral("@configvalue")), o.name, QString::number(o.minimum),
+                                      QString::number(o.maximum)));
             logins.setOption(o.name, value);
             messages << QStringLiteral("配置选项 '%1' 已从 %2 更改为 %3。请运行 RECONFIGURE 语句进行安装。")
                             .arg(o.name).arg(o.config).arg(value);

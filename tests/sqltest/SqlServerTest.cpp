@@ -378,4 +378,27 @@ TEST_F(SqlServerTest, RepeatedTextsTakeTheirValuesEachTime)
     EXPECT_EQ(std::get<QString>(session->execute(withVar).resultSets[0].rows[0][0].data), QStringLiteral("three"));
 }
 
+TEST_F(SqlServerTest, MessagesKeepAPercentNumberOfTheStatement)
+{
+    // A name or value of the statement that holds "%2" is shown as written, not filled in.
+    const struct {
+        const char *batch;
+        int number;
+        const char *shown;
+    } cases[] = {
+        {"select * from (select 1) as [d%2]", 8155, "没有为“d%2”的列 1 指定任何列名称。"},
+        {"exec sp_configure 'show advanced options', 'x%3'", 15129,
+         "'x%3' 对于配置选项 'show advanced options' 是无效值。值必须在 0 和 1 之间。"},
+    };
+    for (const auto &c : cases) {
+        try {
+            session->execute(QString::fromUtf8(c.batch));
+            ADD_FAILURE() << c.batch;
+        } catch (const SqlError &e) {
+            EXPECT_EQ(e.number(), c.number) << c.batch;
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.shown));
+        }
+    }
+}
+
 } // namespace
