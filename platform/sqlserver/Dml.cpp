@@ -557,7 +557,7 @@ void Session::Impl::insert(const Stmt &s)
             const ColumnMeta &m = t->columns[i];
             if (m.identity) {
                 extra << i;
-                extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t))).arg(m.type.precision)
+                extraSql << (isWideDecimal(m.type) ? QStringLiteral("__drs(__ident(%1), 0, 0, %2, 1)").arg(quoteText(tableKey(*t)), QString::number(m.type.precision))
                                                     : QStringLiteral("__ident(%1)").arg(quoteText(tableKey(*t))));
             } else if (!m.defaultText.isEmpty()) {
                 extra << i;
@@ -838,7 +838,7 @@ QString Session::Impl::dmlLimit(const Stmt &s, Compiler &c)
         top = c.convert(c.expr(*s.top, none), makeType(SqlType::BigInt));
     }
     if (rowLimit > 0)
-        return QStringLiteral(" LIMIT ") + (top.isEmpty() ? QString::number(rowLimit) : QStringLiteral("min(%1, %2)").arg(top).arg(rowLimit));
+        return QStringLiteral(" LIMIT ") + (top.isEmpty() ? QString::number(rowLimit) : QStringLiteral("min(%1, %2)").arg(top, QString::number(rowLimit)));
     return top.isEmpty() ? QString() : QStringLiteral(" LIMIT ") + top;
 }
 
