@@ -101,8 +101,8 @@ void runMemoryCase(const QString &databaseFile, const char *select)
         keep = ado::Recordset::create();
         keep->Open(QString::fromLatin1(select), openConnection(), ado::adOpenStatic, ado::adLockBatchOptimistic);
     });
-    // The engine's own result alone, the floor of the peak while the engine hands its rows
-    // over whole.
+    // The engine's result built whole, as Session::execute without a sink returns it: what
+    // the Recordset's peak stood on before the provider took the rows as they were read.
     sqlserver::BatchResult engineResult;
     const Measure engine = inChild([&] {
         auto server = sqlserver::Server::open(sqlserver::Server::defaultDataFolder());

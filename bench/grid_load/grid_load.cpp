@@ -82,31 +82,41 @@ int main(int argc, char **argv)
     runMemoryCase(file, kSelect);
 
     const int runs = 5;
-    // SQLite directly: the same rows into memory
-    qint64 bestDirect = -1;
+    // SQLite directly: the same rows into memory, best of the runs
     qint64 cells = 0;
-    for (int k = 0; k < runs; ++k) {
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(raw, kSelect, -1, &st, nullptr);
-        QVector<QVector<Value>> data;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QVector<Value> row(15);
-            for (int c = 0; c < 10; ++c)
-                row[c].data = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                sqlite3_column_bytes(st, c));
-            for (int c = 10; c < 15; ++c)
-                row[c].data = qint64(sqlite3_column_int64(st, c));
-            data.push_back(std::move(row));
+    auto readDirectly = [&](sqlite3 *db) {
+        qint64 best = -1;
+        for (int k = 0; k < runs; ++k) {
+            QElapsedTimer t;
+            t.start();
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+            QVector<QVector<Value>> data;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                QVector<Value> row(15);
+                for (int c = 0; c < 10; ++c)
+                    row[c].data = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                    sqlite3_column_bytes(st, c));
+                for (int c = 10; c < 15; ++c)
+                    row[c].data = qint64(sqlite3_column_int64(st, c));
+                data.push_back(std::move(row));
+            }
+            sqlite3_finalize(st);
+            const qint64 ns = t.nsecsElapsed();
+            cells = qint64(data.size()) * 15;
+            if (best < 0 || ns < best)
+                best = ns;
         }
-        sqlite3_finalize(st);
-        const qint64 ns = t.nsecsElapsed();
-        cells = qint64(data.size()) * 15;
-        if (bestDirect < 0 || ns < bestDirect)
-            bestDirect = ns;
-    }
+        return best;
+    };
+    const qint64 bestDirect = readDirectly(raw);
     sqlite3_close(raw);
+    // the same on a connection without SQLite's mutex, as the engine's sessions open theirs
+    sqlite3 *single = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &single, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    registerFunctions(single, nullptr);
+    const qint64 bestSingle = readDirectly(single);
+    sqlite3_close(single);
 
     // through the engine
     qint64 bestEngine = -1;
@@ -185,6 +195,8 @@ int main(int argc, char **argv)
     std::printf("SQLite directly:   %8.1f ms\n", bestDirect / 1e6);
     std::printf("through the engine: %8.1f ms\n", bestEngine / 1e6);
     std::printf("ratio:              %8.2f (target: within 1.1)\n", double(bestEngine) / double(bestDirect));
+    std::printf("SQLite directly, its connection without a mutex: %.1f ms; the engine against it %.2f\n",
+                bestSingle / 1e6, double(bestEngine) / double(bestSingle));
     std::printf("as a Recordset:     %8.1f ms (%.2f x the engine, %.2f x SQLite; target: within 3 x the engine)\n",
                 bestRecordset / 1e6, double(bestRecordset) / double(bestEngine), double(bestRecordset) / double(bestDirect));
     std::printf("Recordset Sort text (d1 desc): %.1f ms; numbers (d11 desc, d12): %.1f ms; back to source order: %.1f ms\n",

@@ -208,6 +208,43 @@ Error errorOf(const sqlserver::SqlError &e)
 
 namespace {
 
+// The rows of each result set go into the Recordset's store as the server reads them, so
+// they are held once, in the store's form.
+class ResultsInto : public sqlserver::ResultSink
+{
+public:
+    BatchOutput out;
+
+    void begin(const QVector<sqlserver::ColumnInfo> &columns) override
+    {
+        m_types.clear();
+        ResultData data;
+        data.columns.reserve(columns.size());
+        for (const sqlserver::ColumnInfo &c : columns) {
+            data.columns.append(columnMetaOf(c));
+            m_types.append(c.type);
+        }
+        data.rows = RowStore(int(columns.size()));
+        m_cells.resize(columns.size());
+        out.results.append(std::move(data));
+    }
+
+    void row(const QVector<sqlserver::Value> &values) override
+    {
+        const qsizetype n = m_types.size();
+        for (qsizetype i = 0; i < n; ++i)
+            m_cells[i] = i < values.size() ? variantOf(values[i], m_types[i]) : Variant::null();
+        out.results.last().rows.append(m_cells);
+    }
+
+    void end() override {}
+    void drop() override { out.results.removeLast(); }
+
+private:
+    QVector<sqlserver::TypeInfo> m_types;
+    QVector<Variant> m_cells;
+};
+
 class EmbeddedSession : public ProviderSession
 {
 public:
@@ -220,45 +257,20 @@ public:
     {
         if (!m_session->isOpen())
             throw brokenConnectionError();
+        ResultsInto into;
         sqlserver::BatchResult result;
         try {
-            if (parameters.isEmpty()) {
-                result = m_session->execute(batch);
-            } else {
-                QVector<sqlserver::Value> values(parameters.size());
-                QVector<sqlserver::TypeInfo> types(parameters.size());
-                for (qsizetype i = 0; i < parameters.size(); ++i)
-                    valueOf(parameters[i], &values[i], &types[i]);
-                result = m_session->execute(batch, values, types);
-            }
+            QVector<sqlserver::Value> values(parameters.size());
+            QVector<sqlserver::TypeInfo> types(parameters.size());
+            for (qsizetype i = 0; i < parameters.size(); ++i)
+                valueOf(parameters[i], &values[i], &types[i]);
+            result = m_session->execute(batch, values, types, &into);
         } catch (const sqlserver::SqlError &e) {
-            throw errorOf(e);
+            throw errorOf(e); // what the sink took goes with it: the caller sees the error alone
         }
-        BatchOutput out;
-        out.rowCounts = std::move(result.rowCounts);
-        out.messages = std::move(result.messages);
-        out.results.reserve(result.resultSets.size());
-        for (sqlserver::ResultSet &rs : result.resultSets) {
-            ResultData data;
-            data.columns.reserve(rs.columns.size());
-            for (const sqlserver::ColumnInfo &c : rs.columns)
-                data.columns.append(columnMetaOf(c));
-            // Each engine row is let go as soon as it is in the store, so the two forms of
-            // the rows are not held whole at once.
-            const int n = int(rs.columns.size());
-            data.rows = RowStore(n);
-            data.rows.reserve(rs.rows.size());
-            QVector<Variant> values(n);
-            for (QVector<sqlserver::Value> &row : rs.rows) {
-                for (int i = 0; i < n; ++i)
-                    values[i] = i < row.size() ? variantOf(row[i], rs.columns[i].type) : Variant::null();
-                data.rows.append(values);
-                row = QVector<sqlserver::Value>();
-            }
-            rs.rows = QVector<QVector<sqlserver::Value>>();
-            out.results.append(std::move(data));
-        }
-        return out;
+        into.out.rowCounts = std::move(result.rowCounts);
+        into.out.messages = std::move(result.messages);
+        return std::move(into.out);
     }
 
     QString currentDatabase() const override { return m_session->currentDatabase(); }

@@ -86,11 +86,7 @@ void Session::Impl::select(const Stmt &s)
             if (rebind(*it, &binds)) {
                 Compiler c(this);
                 c.setBinds(binds);
-                ResultSet rs = runQuery(it->query.sql, c, it->query.columns);
-                if (rowLimit > 0 && rs.rows.size() > rowLimit)
-                    rs.rows.resize(rowLimit);
-                rowCount = rs.rows.size();
-                result->resultSets.push_back(std::move(rs));
+                rowCount = selectRows(it->query.sql, c, it->query.columns);
                 return;
             }
         }
@@ -109,11 +105,7 @@ void Session::Impl::select(const Stmt &s)
             selectCache.clear();
         selectCache.insert(&s, entry);
     }
-    ResultSet rs = runQuery(q.sql, c, q.columns);
-    if (rowLimit > 0 && rs.rows.size() > rowLimit)
-        rs.rows.resize(rowLimit);
-    rowCount = rs.rows.size();
-    result->resultSets.push_back(std::move(rs));
+    rowCount = selectRows(q.sql, c, q.columns);
 }
 
 // ((@v + a) + b) without its leading @v: (a + b); null when the chain does not start with @v.

@@ -150,7 +150,8 @@ struct Session::Impl : public FunctionHost, public CompileHost
     ResultSet who();
     void backup(const ServerStmt &s);
     void restore(const ServerStmt &s);
-    BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt);
+    BatchResult execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt,
+                        ResultSink *to = nullptr);
     // Missing columns fail a batch before it runs (Precheck.cpp); while it checks, unknown
     // variables are untyped NULLs.
     void precheckColumns(const QString &text, const std::vector<StmtP> &body);
@@ -362,6 +363,18 @@ struct Session::Impl : public FunctionHost, public CompileHost
     SqlError translateError(const SqlError &e, const TableMeta *target, const QString &verb);
     qint64 runDml(const QString &sql, Compiler &c, const TableMeta *target, const QString &verb);
     ResultSet runQuery(const QString &sql, Compiler &c, const QVector<ColumnInfo> &columns);
+
+    // Where the batch's result sets go (Results.cpp). With the caller's sink, a SELECT's rows
+    // go to it as they are read, while `result` is the batch's own (an INSERT ... EXEC reads
+    // the rows of its call itself); result sets built whole wait in `result` and are handed
+    // over in their order before the next streamed one and at the end of the batch.
+    ResultSink *sink = nullptr;
+    BatchResult *sinkResult = nullptr;
+    bool streaming = false; // a SELECT's rows are on their way to the sink
+    void handOverResults();
+    // A SELECT's rows as the batch's next result set, at most ROWCOUNT of them; returns how
+    // many there were.
+    qint64 selectRows(const QString &sql, Compiler &c, const QVector<ColumnInfo> &columns);
 };
 
 } // namespace sqlserver

@@ -172,6 +172,14 @@ BatchResult Session::execute(const QString &batch, const QVector<Value> &paramet
     return m_impl->execute(batch, &parameters, &parameterTypes);
 }
 
+BatchResult Session::execute(const QString &batch, const QVector<Value> &parameters,
+                             const QVector<TypeInfo> &parameterTypes, ResultSink *sink)
+{
+    if (parameters.isEmpty() && parameterTypes.isEmpty())
+        return m_impl->execute(batch, nullptr, nullptr, sink);
+    return m_impl->execute(batch, &parameters, &parameterTypes, sink);
+}
+
 int Session::spid() const { return m_impl->spid; }
 QString Session::currentDatabase() const { return m_impl->database; }
 QString Session::login() const { return m_impl->login; }
@@ -199,7 +207,11 @@ Session::Impl::Impl(std::shared_ptr<Server> srv, const QString &loginName, const
     Server::Impl *si = server->impl();
     if (si->databaseFile(dbName).isEmpty())
         raise(4060, QStringLiteral("无法打开登录所请求的数据库 \"%1\"。登录失败。").arg(dbName), 11);
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+    // One thread at a time uses a session (its caller serialises; KILL closes an idle one under
+    // `running` and only interrupts a busy one), so its connection goes without SQLite's own
+    // mutex, which every call of a row's read would otherwise take and release per cell.
+    if (sqlite3_open_v2(":memory:", &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         raise(4060, QStringLiteral("无法打开登录所请求的数据库 \"%1\"。登录失败。").arg(dbName), 11);
     sqlite3_busy_timeout(db, 10000);
@@ -555,7 +567,8 @@ Value Session::Impl::systemVariable(const QString &name, TypeInfo *type)
     raise(ErrMustDeclare, QStringLiteral("必须声明标量变量 \"%1\"。").arg(name));
 }
 
-BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt)
+BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p, const QVector<TypeInfo> *pt,
+                                   ResultSink *to)
 {
     QMutexLocker runningLock(&running); // KILL waits for no one: Sessions in Databases.cpp
     if (killed && db) {
@@ -570,6 +583,8 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
         raise(233, QStringLiteral("连接已关闭。"), 20);
     BatchResult out;
     result = &out;
+    sink = to;
+    sinkResult = &out;
     params = p;
     paramTypes = pt;
     firstError.reset();
@@ -582,6 +597,8 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
         ~Reset()
         {
             s->result = nullptr;
+            s->sink = nullptr;
+            s->sinkResult = nullptr;
             s->params = nullptr;
             s->paramTypes = nullptr;
         }
@@ -633,6 +650,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     dropTableVariables();
     if (firstError)
         throw *firstError;
+    handOverResults();
     return out;
 }
 

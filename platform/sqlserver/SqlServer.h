@@ -124,6 +124,24 @@ struct BatchResult
     qint64 lastRowCount() const { return rowCounts.isEmpty() ? -1 : rowCounts.last(); }
 };
 
+// Takes a batch's result sets while the batch runs, so that a caller keeps the rows in a form
+// of its own and the server never holds them whole. A SELECT's rows come one by one as they
+// are read; other result sets (a system procedure's, a cursor's FETCH) come whole, each in its
+// place among the others. Each result set is begun, given its rows, then ended. When the
+// statement fails after its result set was begun, it is dropped instead of ended: the sink
+// forgets its rows, as a failed statement leaves no trace. When execute throws, the caller
+// forgets every result set of the batch, since without a sink it would see the error alone.
+// The calls come while the batch runs: they must not throw nor use the session.
+class ResultSink
+{
+public:
+    virtual ~ResultSink() = default;
+    virtual void begin(const QVector<ColumnInfo> &columns) = 0;
+    virtual void row(const QVector<Value> &values) = 0; // one value per column
+    virtual void end() = 0;
+    virtual void drop() = 0;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Errors
 
@@ -200,6 +218,11 @@ public:
     // Runs a batch with '?' parameter markers bound to values in order.
     BatchResult execute(const QString &batch, const QVector<Value> &parameters,
                         const QVector<TypeInfo> &parameterTypes);
+
+    // The same, with every result set handed to sink as it comes (see ResultSink); the
+    // BatchResult then holds no result sets. No parameters: both vectors empty.
+    BatchResult execute(const QString &batch, const QVector<Value> &parameters,
+                        const QVector<TypeInfo> &parameterTypes, ResultSink *sink);
 
     int spid() const;
     QString currentDatabase() const;
