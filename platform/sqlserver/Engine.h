@@ -301,6 +301,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     // Views, procedures, triggers, transactions, cursors, dynamic SQL (Routines.cpp)
     void createView(const Stmt &s);
     void createProc(const Stmt &s);
+    void checkFunctionBody(const std::vector<StmtP> &body); // FunctionBody.cpp
     void createTrigger(const Stmt &s);
     void dropObjects(const Stmt &s);
     void exec(const Stmt &s);

@@ -140,6 +140,8 @@ void Session::Impl::createProc(const Stmt &s)
             raise(ErrAlreadyDeclared, QStringLiteral("变量名 '%1' 已声明。变量名在查询批次或存储过程内部必须唯一。").arg(p.name));
         seen.insert(p.name.toLower());
     }
+    if (s.isFunction)
+        checkFunctionBody(s.body);
     ObjectMeta o;
     o.schema = schemaOf(s.target);
     o.name = s.target.name();
@@ -346,6 +348,8 @@ void Session::Impl::exec(const Stmt &s)
         execDynamic(isNull ? QString() : text, {});
         return;
     }
+    if (frame().returnTarget)
+        raise(557, QStringLiteral("只有函数和某些扩展存储过程才能从函数内部执行。"));
     const QString name = s.target.name();
     if (name.compare(QLatin1String("sp_executesql"), Qt::CaseInsensitive) == 0) {
         spExecuteSql(s);

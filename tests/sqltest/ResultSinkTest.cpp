@@ -232,17 +232,26 @@ TEST_F(ResultSinkTest, RowcountStopsReadingAtItsLimit)
     EXPECT_EQ(shown(whole.resultSets[1].rows[0][0]), QStringLiteral("i:2"));
 }
 
-TEST_F(ResultSinkTest, ASelectInAFunctionTheRowsCallDoesNotBreakIntoTheStreamedSet)
+TEST_F(ResultSinkTest, AFunctionWhoseSelectWouldBreakIntoTheStreamedSetIsNeverCreated)
 {
-    streamed->execute(QStringLiteral("create function dbo.noisy(@x int) returns int as"
-                                     " begin select 0 as inner_set return @x end"));
+    // rows of a function would land in the middle of the set that calls it: the server refuses
+    // the function when it is created, so a streamed set only ever holds its own rows
     Recorder rec;
-    streamed->execute(QStringLiteral("select dbo.noisy(n) as v from nums where n < 3"), {}, {}, &rec);
-    streamed->execute(QStringLiteral("drop function dbo.noisy"));
-    // the function's rows follow the set they were met in, each set whole
-    EXPECT_EQ(rec.events, (QStringList{"begin", "row", "row", "end", "begin", "row", "end", "begin", "row", "end"}));
-    ASSERT_EQ(rec.sets.size(), 3);
-    EXPECT_EQ(shown(rec.sets.mid(0, 1)), (QStringList{"columns: v int 1 .. 0", "i:1", "i:2"}));
+    int created = 0, called = 0;
+    try {
+        streamed->execute(QStringLiteral("create function dbo.noisy(@x int) returns int as"
+                                         " begin select 0 as inner_set return @x end"), {}, {}, &rec);
+    } catch (const SqlError &e) {
+        created = e.number();
+    }
+    try {
+        streamed->execute(QStringLiteral("select dbo.noisy(n) as v from nums where n < 3"), {}, {}, &rec);
+    } catch (const SqlError &e) {
+        called = e.number();
+    }
+    EXPECT_EQ(created, 444);
+    EXPECT_EQ(called, 4121);
+    EXPECT_TRUE(rec.sets.isEmpty());
 }
 
 } // namespace
