@@ -483,6 +483,10 @@ void Session::Impl::execDynamic(const QString &text, const QHash<QString, Var> &
         b = parseBatch(text);
     } catch (const SqlError &e) {
         lastError = e.number();
+        // the text is compiled a level below the caller, so a CATCH around the EXEC takes its
+        // syntax errors too
+        if (tryDepth > 0)
+            throw;
         if (!firstError)
             firstError = e;
         return;
@@ -495,7 +499,9 @@ void Session::Impl::execDynamic(const QString &text, const QHash<QString, Var> &
         runBlock(b.statements);
     } catch (const SqlError &e) {
         --procDepth;
-        if (!triggerStack.empty())
+        // what the text's statements threw goes on to a trigger's statement, a CATCH block
+        // around the EXEC and, with XACT_ABORT ON, to the end of the batch
+        if (!triggerStack.empty() || tryDepth > 0 || xactAbort)
             throw;
         lastError = e.number();
         if (!firstError)
