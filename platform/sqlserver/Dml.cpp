@@ -697,7 +697,7 @@ void Session::Impl::insert(const Stmt &s)
         for (const ColumnMeta &m : t->columns)
             all.insert(m.name.toLower());
         fireTriggers(t, QStringLiteral("INSERT"), ins, del, n, all);
-        execSql(db, QStringLiteral("DROP TABLE temp.%1; DROP TABLE temp.%2").arg(quoteId(ins), quoteId(del)));
+        dropWork({ins, del});
     }
     rowCount = n;
     result->rowCounts << n;
@@ -819,11 +819,11 @@ void Session::Impl::update(const Stmt &s)
     }
     if (!triggers.isEmpty()) {
         const QString ins = copyRows(*t, inSet);
-        execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
+        dropWork({work});
         fireTriggers(t, QStringLiteral("UPDATE"), ins, del, n, updated);
-        execSql(db, QStringLiteral("DROP TABLE temp.%1; DROP TABLE temp.%2").arg(quoteId(ins), quoteId(del)));
+        dropWork({ins, del});
     } else {
-        execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
+        dropWork({work});
     }
     rowCount = n;
     result->rowCounts << n;
@@ -899,12 +899,12 @@ void Session::Impl::remove(const Stmt &s)
     }
     Compiler none(this);
     n = runDml(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t->qualified(), inSet), none, t.get(), QStringLiteral("DELETE"));
-    execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(work)));
+    dropWork({work});
     checkReferences(*t, QStringLiteral("DELETE"), {});
     rowCount = n;
     if (!triggers.isEmpty()) {
         fireTriggers(t, QStringLiteral("DELETE"), ins, del, n, {});
-        execSql(db, QStringLiteral("DROP TABLE temp.%1; DROP TABLE temp.%2").arg(quoteId(ins), quoteId(del)));
+        dropWork({ins, del});
     }
     rowCount = n;
     result->rowCounts << n;

@@ -648,6 +648,7 @@ BatchResult Session::Impl::execute(const QString &batch, const QVector<Value> *p
     // variables live for one batch
     frame().vars.clear();
     dropTableVariables();
+    dropPendingWork();
     if (firstError)
         throw *firstError;
     handOverResults();

@@ -196,11 +196,58 @@ void Session::Impl::dropTableVariables()
 {
     if (frame().tableVars.isEmpty())
         return;
+    QStringList tables;
+    for (const QString &t : std::as_const(frame().tableVars))
+        tables << t;
+    frame().tableVars.clear();
+    if (statementsRunning()) {
+        pendingTableVars << tables;
+        return;
+    }
     Stmt drop;
     drop.kind = Stmt::DropTable;
-    for (const QString &t : std::as_const(frame().tableVars))
+    for (const QString &t : std::as_const(tables))
         drop.names.push_back(ObjectName{QStringList{t}});
-    frame().tableVars.clear();
+    try {
+        inTransaction([&] { dropTable(drop); }, true);
+    } catch (const SqlError &) {
+        // a work table that is gone already
+    }
+}
+
+bool Session::Impl::statementsRunning() const
+{
+    for (sqlite3_stmt *p = sqlite3_next_stmt(db, nullptr); p; p = sqlite3_next_stmt(db, p))
+        if (sqlite3_stmt_busy(p))
+            return true;
+    return false;
+}
+
+void Session::Impl::dropWork(const QStringList &tables)
+{
+    if (statementsRunning()) {
+        pendingWork << tables;
+        return;
+    }
+    for (const QString &t : tables)
+        execSql(db, QStringLiteral("DROP TABLE temp.%1").arg(quoteId(t)));
+}
+
+void Session::Impl::dropPendingWork()
+{
+    if ((pendingWork.isEmpty() && pendingTableVars.isEmpty()) || statementsRunning())
+        return;
+    const QStringList work = std::exchange(pendingWork, {});
+    for (const QString &t : work)
+        sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteId(t)).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+    const QStringList vars = std::exchange(pendingTableVars, {});
+    if (vars.isEmpty())
+        return;
+    Stmt drop;
+    drop.kind = Stmt::DropTable;
+    for (const QString &t : vars)
+        drop.names.push_back(ObjectName{QStringList{t}});
     try {
         inTransaction([&] { dropTable(drop); }, true);
     } catch (const SqlError &) {
