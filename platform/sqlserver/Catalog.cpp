@@ -407,6 +407,23 @@ QStringList Catalog::tableNames(const QString &db)
 
 namespace sqlserver {
 
+namespace {
+
+// An object of __tsql_objects from a row of "schema, name, kind, parent, text, rowid".
+ObjectMeta objectAt(SqlStmt &q)
+{
+    ObjectMeta o;
+    o.schema = q.text(0);
+    o.name = q.text(1);
+    o.kind = q.text(2);
+    o.parent = q.text(3);
+    o.text = q.text(4);
+    o.id = q.integer(5);
+    return o;
+}
+
+} // namespace
+
 std::optional<ObjectMeta> Catalog::findObject(const QString &schemaIn, const QString &name)
 {
     const QString db = name.startsWith(u'#') ? QStringLiteral("temp") : QStringLiteral("db");
@@ -417,14 +434,7 @@ std::optional<ObjectMeta> Catalog::findObject(const QString &schemaIn, const QSt
     q->bind(2, name);
     if (!q->step())
         return std::nullopt;
-    ObjectMeta o;
-    o.schema = q->text(0);
-    o.name = q->text(1);
-    o.kind = q->text(2);
-    o.parent = q->text(3);
-    o.text = q->text(4);
-    o.id = q->integer(5);
-    return o;
+    return objectAt(*q);
 }
 
 void Catalog::saveObject(const ObjectMeta &o)
@@ -461,16 +471,8 @@ QVector<ObjectMeta> Catalog::triggersOf(const QString &db, const QString &tableS
     Kept q(this, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM db.__tsql_objects"
                                 " WHERE kind = 'TR' AND parent = ?1 ORDER BY rowid"));
     q->bind(1, tableSqlName);
-    while (q->step()) {
-        ObjectMeta o;
-        o.schema = q->text(0);
-        o.name = q->text(1);
-        o.kind = q->text(2);
-        o.parent = q->text(3);
-        o.text = q->text(4);
-        o.id = q->integer(5);
-        out << o;
-    }
+    while (q->step())
+        out << objectAt(*q);
     if (m_triggers.size() >= 256)
         m_triggers.clear();
     m_triggers.insert(tableSqlName, out);
@@ -481,16 +483,8 @@ QVector<ObjectMeta> Catalog::objects(const QString &db)
 {
     QVector<ObjectMeta> out;
     SqlStmt q(m_db, QStringLiteral("SELECT schema, name, kind, parent, text, rowid FROM %1.__tsql_objects ORDER BY rowid").arg(quoteId(db)));
-    while (q.step()) {
-        ObjectMeta o;
-        o.schema = q.text(0);
-        o.name = q.text(1);
-        o.kind = q.text(2);
-        o.parent = q.text(3);
-        o.text = q.text(4);
-        o.id = q.integer(5);
-        out << o;
-    }
+    while (q.step())
+        out << objectAt(q);
     return out;
 }
 

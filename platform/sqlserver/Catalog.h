@@ -170,6 +170,7 @@ private:
         Kept(const Kept &) = delete;
         Kept &operator=(const Kept &) = delete;
         SqlStmt *operator->() { return m_stmt; }
+        SqlStmt &operator*() { return *m_stmt; }
 
     private:
         SqlStmt *m_stmt = nullptr;

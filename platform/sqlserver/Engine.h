@@ -283,6 +283,7 @@ struct Session::Impl : public FunctionHost, public CompileHost
     // The #table of a table variable of the running call; dropping those of the call.
     QString tableVariable(const QString &name);
     void dropTableVariables();
+    void dropTableVariableTables(const QStringList &tables);
     // Work tables of a statement (its new values, a trigger's inserted and deleted rows).
     // While another statement still steps (a function called by a query) SQLite refuses a
     // DROP TABLE, so their tables, and the work tables of table variables, wait for the end

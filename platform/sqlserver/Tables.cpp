@@ -196,17 +196,19 @@ void Session::Impl::dropTableVariables()
 {
     if (frame().tableVars.isEmpty())
         return;
-    QStringList tables;
-    for (const QString &t : std::as_const(frame().tableVars))
-        tables << t;
+    const QStringList tables = frame().tableVars.values();
     frame().tableVars.clear();
-    if (statementsRunning()) {
+    if (statementsRunning())
         pendingTableVars << tables;
-        return;
-    }
+    else
+        dropTableVariableTables(tables);
+}
+
+void Session::Impl::dropTableVariableTables(const QStringList &tables)
+{
     Stmt drop;
     drop.kind = Stmt::DropTable;
-    for (const QString &t : std::as_const(tables))
+    for (const QString &t : tables)
         drop.names.push_back(ObjectName{QStringList{t}});
     try {
         inTransaction([&] { dropTable(drop); }, true);
@@ -242,17 +244,8 @@ void Session::Impl::dropPendingWork()
         sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteId(t)).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
     const QStringList vars = std::exchange(pendingTableVars, {});
-    if (vars.isEmpty())
-        return;
-    Stmt drop;
-    drop.kind = Stmt::DropTable;
-    for (const QString &t : vars)
-        drop.names.push_back(ObjectName{QStringList{t}});
-    try {
-        inTransaction([&] { dropTable(drop); }, true);
-    } catch (const SqlError &) {
-        // a work table that is gone already
-    }
+    if (!vars.isEmpty())
+        dropTableVariableTables(vars);
 }
 
 // The work table of a table variable; error 1087 when it was not declared.
